@@ -1,0 +1,44 @@
+// The two display hooks: a pair of whole surfaces, or a pair of rectangles of surfaces.
+#include <d3d8.h>
+
+#include "marker/marker.h"
+#include "settings/settings.h"
+
+namespace {
+
+RECT WholeSurface(IDirect3DSurface8 *surface)
+{
+    D3DSURFACE_DESC desc = {};
+    surface->GetDesc(&desc);
+    RECT rect = {0, 0, LONG(desc.Width), LONG(desc.Height)};
+    return rect;
+}
+
+} // namespace
+
+extern "C" ResultCode __cdecl QEL_DD8PreDisplay(uint32_t, uint32_t slotIndex,
+                                                IDirect3DDevice8 *device,
+                                                IDirect3DSurface8 *leftSurface,
+                                                IDirect3DSurface8 *rightSurface)
+{
+    if (slotIndex >= SLOT_COUNT) return RESULT_BAD_ARGUMENT;
+    if (!leftSurface || !rightSurface) return RESULT_BAD_GEOMETRY;
+    RECT leftRect = WholeSurface(leftSurface);
+    RECT rightRect = WholeSurface(rightSurface);
+    // Uses the eye order as the slot holds it; this hook never loads settings.
+    return PaintFramePairMarker(SlotTable[slotIndex].LeftLongWhite, device, leftSurface,
+                                &leftRect, rightSurface, &rightRect);
+}
+
+extern "C" ResultCode __cdecl QEL_DD8PreDisplayRect(uint32_t, uint32_t slotIndex,
+                                                    IDirect3DDevice8 *device,
+                                                    IDirect3DSurface8 *leftSurface,
+                                                    const RECT *leftRect,
+                                                    IDirect3DSurface8 *rightSurface,
+                                                    const RECT *rightRect)
+{
+    if (slotIndex >= SLOT_COUNT) return RESULT_BAD_ARGUMENT;
+    if (!SlotTable[slotIndex].SettingsLoaded) LoadSlotSettings(slotIndex);
+    return PaintFramePairMarker(SlotTable[slotIndex].LeftLongWhite, device, leftSurface,
+                                leftRect, rightSurface, rightRect);
+}

@@ -1,0 +1,90 @@
+// The frame-pair painter: picks the marker colours from the left surface's depth and writes the
+// marker row of both images with four span fills.
+#include "marker/marker.h"
+#include "surface/surface.h"
+
+namespace {
+
+const ColourValue MARKER_BLUE = 0x00FF0000;
+const ColourValue MARKER_BLACK = 0x00000000;
+
+struct MarkerColours {
+    ColourValue run;
+    ColourValue rest;
+};
+
+// Widths and heights are unsigned differences, so they are only meaningful for rectangles
+// that are not inverted.
+bool IsInverted(const RECT *rect) { return rect->right < rect->left || rect->bottom < rect->top; }
+uint32_t RectWidth(const RECT *rect) { return uint32_t(rect->right) - uint32_t(rect->left); }
+uint32_t RectHeight(const RECT *rect) { return uint32_t(rect->bottom) - uint32_t(rect->top); }
+
+ResultCode ChooseColours(IDirect3DDevice8 *device, IDirect3DSurface8 *leftSurface,
+                         MarkerColours *colours)
+{
+    D3DSURFACE_DESC desc = {};
+    leftSurface->GetDesc(&desc);
+    switch (FormatBitsPerPixel(desc.Format)) {
+    case 8: {
+        const uint32_t wanted[REFERENCE_COLOUR_COUNT] = {1, 0, 0, 0, 1, 0, 0};
+        uint32_t indices[REFERENCE_COLOUR_COUNT] = {};
+        ResultCode result = MatchPaletteColours(device, wanted, indices);
+        if (result != RESULT_OK) return result;
+        colours->run = indices[REFERENCE_WHITE];
+        colours->rest = indices[REFERENCE_BLACK];
+        return RESULT_OK;
+    }
+    case 15:
+    case 16:
+    case 24:
+    case 32:
+        colours->run = MARKER_BLUE;
+        colours->rest = MARKER_BLACK;
+        return RESULT_OK;
+    default:
+        // Unknown format: nothing to choose; the first fill refuses the surface.
+        return RESULT_OK;
+    }
+}
+
+// Two fills on the image's last row: the run, then black to the rectangle's right edge.
+ResultCode MarkImage(IDirect3DSurface8 *surface, const RECT *rect, uint32_t width,
+                     uint32_t height, uint32_t runLength, const MarkerColours &colours)
+{
+    uint32_t left = uint32_t(rect->left);
+    uint32_t markerRow = uint32_t(rect->top) + height - 1;
+    // An image of height 0 has no last row: its fills cover no row at all.
+    uint32_t rowEnd = height == 0 ? markerRow : markerRow + 1;
+
+    ResultCode result = FillSpan(surface, colours.run, left, markerRow, left + runLength, rowEnd);
+    if (result != RESULT_OK) return result;
+    return FillSpan(surface, colours.rest, left + runLength, markerRow, left + width, rowEnd);
+}
+
+} // namespace
+
+ResultCode PaintFramePairMarker(uint32_t leftLongWhite, IDirect3DDevice8 *device,
+                                IDirect3DSurface8 *leftSurface, const RECT *leftRect,
+                                IDirect3DSurface8 *rightSurface, const RECT *rightRect)
+{
+    if (!leftSurface || !rightSurface || !leftRect || !rightRect) return RESULT_BAD_GEOMETRY;
+    if (IsInverted(leftRect) || IsInverted(rightRect)) return RESULT_BAD_GEOMETRY;
+    uint32_t width = RectWidth(leftRect);
+    uint32_t height = RectHeight(leftRect);
+    if (RectWidth(rightRect) != width || RectHeight(rightRect) != height)
+        return RESULT_BAD_GEOMETRY;
+
+    MarkerColours colours = {MARKER_BLACK, MARKER_BLACK};
+    ResultCode result = ChooseColours(device, leftSurface, &colours);
+    if (result != RESULT_OK) return result;
+
+    // The product is formed in 32 bits on purpose: the run lengths are defined that way.
+    uint32_t shortRun = width / 4;
+    uint32_t longRun = (3 * width) / 4;
+    uint32_t leftRun = leftLongWhite ? longRun : shortRun;
+    uint32_t rightRun = leftLongWhite ? shortRun : longRun;
+
+    result = MarkImage(leftSurface, leftRect, width, height, leftRun, colours);
+    if (result != RESULT_OK) return result;
+    return MarkImage(rightSurface, rightRect, width, height, rightRun, colours);
+}

@@ -1,0 +1,60 @@
+// A host surface that misbehaves on purpose: memory-backed with inaccessible pages on both
+// sides of its pixels, counting its locks, able to refuse them.
+#pragma once
+
+#include <d3d8.h>
+#include <stdint.h>
+
+#include <vector>
+
+class SurfaceDouble : public IDirect3DSurface8 {
+public:
+    // Pixels are pitch bytes a row; pitch defaults to width * pixel size + padding. The
+    // pixels end exactly at the upper guard page, so any write past them faults; the bytes
+    // before them up to the lower guard page are filled with a pattern like the rest.
+    SurfaceDouble(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t pixelSize,
+                  uint32_t rowPadding = 0);
+    ~SurfaceDouble();
+    SurfaceDouble(const SurfaceDouble &) = delete;
+    SurfaceDouble &operator=(const SurfaceDouble &) = delete;
+
+    // Every byte of the committed memory (slack before the pixels, then the pixels).
+    std::vector<uint8_t> Memory() const;
+    // Offset in Memory() of pixel (0, 0).
+    size_t PixelOffset() const { return pixelOffset_; }
+    uint32_t Pitch() const { return pitch_; }
+
+    void RefuseLocksFrom(uint32_t lockNumber) { refuseFrom_ = lockNumber; }
+    uint32_t Locks() const { return locks_; }
+    uint32_t Unlocks() const { return unlocks_; }
+    bool Locked() const { return locked_; }
+    // False once a lock asked for a sub-rectangle or flags, or an unlock had no lock.
+    bool UsedAsExpected() const { return usedAsExpected_; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void **object) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetDevice(IDirect3DDevice8 **) override { return D3DERR_INVALIDCALL; }
+    STDMETHODIMP SetPrivateData(REFGUID, const void *, DWORD, DWORD) override
+    {
+        return D3DERR_INVALIDCALL;
+    }
+    STDMETHODIMP GetPrivateData(REFGUID, void *, DWORD *) override { return D3DERR_INVALIDCALL; }
+    STDMETHODIMP FreePrivateData(REFGUID) override { return D3DERR_INVALIDCALL; }
+    STDMETHODIMP GetContainer(REFIID, void **) override { return D3DERR_INVALIDCALL; }
+    STDMETHODIMP GetDesc(D3DSURFACE_DESC *desc) override;
+    STDMETHODIMP LockRect(D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags) override;
+    STDMETHODIMP UnlockRect() override;
+
+private:
+    D3DFORMAT format_;
+    uint32_t width_, height_, pitch_;
+    uint8_t *block_ = nullptr;   // reservation: guard page, committed pages, guard page
+    size_t committed_ = 0;       // bytes between the guard pages
+    size_t pixelOffset_ = 0;
+    uint32_t locks_ = 0, unlocks_ = 0, refuseFrom_ = UINT32_MAX;
+    bool locked_ = false, usedAsExpected_ = true;
+};
+
+// The byte pattern a fresh double holds at memory offset i.
+inline uint8_t PatternByte(size_t i) { return uint8_t(0x5A ^ (i * 131 + (i >> 8) * 7)); }
