@@ -1,1 +1,270 @@
+// The frame-pair painter called directly on guard-paged surface doubles: the marker pixels of
+// every format, the run arithmetic, the failures and what each leaves drawn, and that nothing
+// outside the marker spans changes (every test compares the doubles' whole memory).
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include "marker/marker.h"
+#include "support/device_double.h"
+#include "support/surface_double.h"
+#include "support/surface_image.h"
+
+namespace {
+
+Palette BlackAt0WhiteAt255()
+{
+    Palette palette = GreyPalette();
+    palette[0] = {0, 0, 0, 0};
+    palette[255] = {255, 255, 255, 0};
+    return palette;
+}
+
+struct FormatCase {
+    D3DFORMAT format;
+    uint32_t size;
+    uint32_t marker, black;
+};
+
+// Runs the painter on a whole-surface pair and checks both images' last rows.
+void ExpectWholeSurfaceMarker(const FormatCase &c, uint32_t leftLongWhite)
+{
+    SCOPED_TRACE(testing::Message() << "format " << c.format << ", LeftLongWhite " << leftLongWhite);
+    const uint32_t width = 64, height = 8;
+    SurfaceDouble left(c.format, width, height, c.size, 5), right(c.format, width, height, c.size, 5);
+    PaletteDevice device(BlackAt0WhiteAt255());
+    ExpectedMemory expectedLeft(left), expectedRight(right);
+    uint32_t leftRun = leftLongWhite ? 48 : 16, rightRun = leftLongWhite ? 16 : 48;
+    expectedLeft.Paint(height - 1, 0, leftRun, c.marker, c.size);
+    expectedLeft.Paint(height - 1, leftRun, width, c.black, c.size);
+    expectedRight.Paint(height - 1, 0, rightRun, c.marker, c.size);
+    expectedRight.Paint(height - 1, rightRun, width, c.black, c.size);
+
+    RECT rect = {0, 0, LONG(width), LONG(height)};
+    EXPECT_EQ(PaintFramePairMarker(leftLongWhite, device.Device(), &left, &rect, &right, &rect),
+              RESULT_OK);
+    EXPECT_TRUE(expectedLeft.Matches());
+    EXPECT_TRUE(expectedRight.Matches());
+    EXPECT_EQ(left.Locks(), 2u);
+    EXPECT_EQ(right.Locks(), 2u);
+    EXPECT_EQ(right.Unlocks(), 2u);
+    EXPECT_TRUE(left.UsedAsExpected() && right.UsedAsExpected());
+}
+
+TEST(FramePairMarker, MarkerPixelsForEveryDrawableFormat)
+{
+    const FormatCase cases[] = {
+        {D3DFMT_R8G8B8, 3, 0x0000FF, 0},   {D3DFMT_A8R8G8B8, 4, 0x000000FF, 0},
+        {D3DFMT_X8R8G8B8, 4, 0x000000FF, 0}, {D3DFMT_R5G6B5, 2, 0x001F, 0},
+        {D3DFMT_X1R5G5B5, 2, 0x001F, 0},   {D3DFMT_A1R5G5B5, 2, 0x001F, 0},
+        {D3DFMT_A4R4G4B4, 2, 0x000F, 0},   {D3DFMT_X4R4G4B4, 2, 0x000F, 0},
+        {D3DFMT_A8R3G3B2, 2, 0x03, 0},
+        // Depth 8: the palette's white and black indices, packed for the surface. On R3G3B2
+        // an index is packed as a colour whose red is the index: 255 gives 0xE0.
+        {D3DFMT_P8, 1, 0xFF, 0x00},        {D3DFMT_R3G3B2, 1, 0xE0, 0x00},
+    };
+    for (const FormatCase &c : cases)
+        for (uint32_t leftLongWhite : {0u, 1u, 0x80000000u}) ExpectWholeSurfaceMarker(c, leftLongWhite);
+}
+
+struct RunCase {
+    const char *label;
+    RECT leftRect, rightRect;
+    uint32_t shortRun, longRun;
+};
+
+TEST(FramePairMarker, RunsAreAQuarterAndThreeQuartersOfTheRectangle)
+{
+    const RunCase cases[] = {
+        {"rectangle inside the surface", {10, 20, 110, 70}, {10, 20, 110, 70}, 25, 75},
+        {"rectangles at different places", {0, 0, 100, 50}, {20, 25, 120, 75}, 25, 75},
+        {"width 3: short run 0", {4, 0, 7, 9}, {4, 0, 7, 9}, 0, 2},
+        {"width 7", {0, 70, 7, 80}, {0, 70, 7, 80}, 1, 5},
+        {"whole surface", {0, 0, 128, 80}, {0, 0, 128, 80}, 32, 96},
+        {"rectangle wider than the surface is clipped", {100, 10, 200, 11}, {100, 10, 200, 11}, 25, 75},
+    };
+    for (const RunCase &c : cases)
+        for (uint32_t leftLongWhite : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << c.label << ", LeftLongWhite " << leftLongWhite);
+            SurfaceDouble left(D3DFMT_X8R8G8B8, 128, 80, 4), right(D3DFMT_X8R8G8B8, 128, 80, 4);
+            ExpectedMemory expectedLeft(left), expectedRight(right);
+            uint32_t width = c.leftRect.right - c.leftRect.left;
+            auto expect = [&](ExpectedMemory &expected, const RECT &rect, uint32_t run) {
+                uint32_t row = rect.bottom - 1, x = rect.left;
+                expected.Paint(row, x, std::min(x + run, 128u), 0x000000FF, 4);
+                expected.Paint(row, std::min(x + run, 128u), std::min(x + width, 128u), 0, 4);
+            };
+            expect(expectedLeft, c.leftRect, leftLongWhite ? c.longRun : c.shortRun);
+            expect(expectedRight, c.rightRect, leftLongWhite ? c.shortRun : c.longRun);
+
+            EXPECT_EQ(PaintFramePairMarker(leftLongWhite, nullptr, &left, &c.leftRect, &right,
+                                           &c.rightRect),
+                      RESULT_OK);
+            EXPECT_TRUE(expectedLeft.Matches());
+            EXPECT_TRUE(expectedRight.Matches());
+        }
+}
+
+TEST(FramePairMarker, EmptyRectanglesLockButWriteNothing)
+{
+    const RECT cases[] = {
+        {10, 5, 10, 40}, // width 0
+        {10, 5, 60, 5},  // height 0: there is no last row, so not the row above either
+        {0, 0, 0, 0},
+    };
+    for (const RECT &rect : cases) {
+        SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << "," << rect.right << ","
+                                        << rect.bottom);
+        SurfaceDouble left(D3DFMT_X8R8G8B8, 64, 48, 4), right(D3DFMT_X8R8G8B8, 64, 48, 4);
+        ExpectedMemory untouchedLeft(left), untouchedRight(right);
+        EXPECT_EQ(PaintFramePairMarker(0, nullptr, &left, &rect, &right, &rect), RESULT_OK);
+        EXPECT_TRUE(untouchedLeft.Matches());
+        EXPECT_TRUE(untouchedRight.Matches());
+        EXPECT_EQ(left.Locks(), 2u);
+        EXPECT_EQ(right.Unlocks(), 2u);
+    }
+}
+
+TEST(FramePairMarker, RectanglesOutsideTheSurfaceLeaveItUntouched)
+{
+    const RECT cases[] = {
+        {0, 0, 64, 49},         // last row is Height
+        {0, 400, 64, 900},      // far below
+        {-30, -10, 34, -2},     // above the surface
+        {-100, 47, -36, 48},    // left of the surface
+    };
+    for (const RECT &rect : cases) {
+        SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << "," << rect.right << ","
+                                        << rect.bottom);
+        SurfaceDouble left(D3DFMT_X8R8G8B8, 64, 48, 4), right(D3DFMT_X8R8G8B8, 64, 48, 4);
+        ExpectedMemory untouchedLeft(left), untouchedRight(right);
+        EXPECT_EQ(PaintFramePairMarker(0, nullptr, &left, &rect, &right, &rect), RESULT_OK);
+        EXPECT_TRUE(untouchedLeft.Matches());
+        EXPECT_TRUE(untouchedRight.Matches());
+    }
+}
+
+TEST(FramePairMarker, MissingOrMismatchedGeometryIsRefusedBeforeAnyLock)
+{
+    SurfaceDouble left(D3DFMT_X8R8G8B8, 128, 64, 4), right(D3DFMT_X8R8G8B8, 128, 64, 4);
+    PaletteDevice device(BlackAt0WhiteAt255());
+    ExpectedMemory untouchedLeft(left), untouchedRight(right);
+    const RECT r100 = {0, 0, 100, 50}, r101 = {0, 0, 101, 50}, taller = {0, 0, 100, 51};
+    const RECT invertedX = {100, 0, 0, 50}, invertedY = {0, 50, 100, 0};
+    const RECT invertedBoth = {100, 50, 0, 0};
+
+    struct {
+        const char *label;
+        IDirect3DSurface8 *left;
+        const RECT *leftRect;
+        IDirect3DSurface8 *right;
+        const RECT *rightRect;
+    } const cases[] = {
+        {"null left surface", nullptr, &r100, &right, &r100},
+        {"null right surface", &left, &r100, nullptr, &r100},
+        {"null left rectangle", &left, nullptr, &right, &r100},
+        {"null right rectangle", &left, &r100, &right, nullptr},
+        {"widths 100 and 101", &left, &r100, &right, &r101},
+        {"heights 50 and 51", &left, &r100, &right, &taller},
+        {"right before left", &left, &invertedX, &right, &invertedX},
+        {"bottom above top", &left, &invertedY, &right, &invertedY},
+        {"both inverted", &left, &invertedBoth, &right, &invertedBoth},
+        {"only the right one inverted", &left, &r100, &right, &invertedX},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PaintFramePairMarker(0, device.Device(), c.left, c.leftRect, c.right, c.rightRect),
+                  RESULT_BAD_GEOMETRY);
+    }
+    EXPECT_EQ(left.Locks() + right.Locks(), 0u);
+    EXPECT_EQ(device.PaletteReads(), 0u);
+    EXPECT_TRUE(untouchedLeft.Matches());
+    EXPECT_TRUE(untouchedRight.Matches());
+}
+
+enum DeviceKind { NO_DEVICE, GOOD_PALETTE, PALETTE_WITHOUT_WHITE, FAILING_PALETTE };
+
+struct FailureCase {
+    const char *label;
+    D3DFORMAT leftFormat, rightFormat;
+    uint32_t leftRefuseFrom, rightRefuseFrom; // lock number refused first (UINT32_MAX: none)
+    DeviceKind device;
+    ResultCode result;
+    int spansDrawn; // the fills that completed, in order: left run, left rest, right run, right rest
+};
+
+const uint32_t NEVER = UINT32_MAX;
+
+TEST(FramePairMarker, FailuresReturnTheFirstFailingResultAndKeepEarlierSpans)
+{
+    const FailureCase cases[] = {
+        {"P8 palette without exact white", D3DFMT_P8, D3DFMT_P8, NEVER, NEVER,
+         PALETTE_WITHOUT_WHITE, RESULT_PALETTE_MISMATCH, 0},
+        {"P8 palette that cannot be read", D3DFMT_P8, D3DFMT_P8, NEVER, NEVER, FAILING_PALETTE,
+         RESULT_PALETTE_MISMATCH, 0},
+        {"P8 with no device", D3DFMT_P8, D3DFMT_P8, NEVER, NEVER, NO_DEVICE,
+         RESULT_PALETTE_MISMATCH, 0},
+        {"R3G3B2 palette without exact white", D3DFMT_R3G3B2, D3DFMT_R3G3B2, NEVER, NEVER,
+         PALETTE_WITHOUT_WHITE, RESULT_PALETTE_MISMATCH, 0},
+        {"A8P8 passes the palette search, then is refused", D3DFMT_A8P8, D3DFMT_A8P8, NEVER,
+         NEVER, GOOD_PALETTE, RESULT_BAD_ARGUMENT, 0},
+        {"left format unknown", D3DFORMAT(19), D3DFMT_X8R8G8B8, NEVER, NEVER, NO_DEVICE,
+         RESULT_BAD_ARGUMENT, 0},
+        {"left format A8", D3DFMT_A8, D3DFMT_X8R8G8B8, NEVER, NEVER, NO_DEVICE,
+         RESULT_BAD_ARGUMENT, 0},
+        {"left lock refused", D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, 0, NEVER, NO_DEVICE,
+         RESULT_LOCK_FAILED, 0},
+        {"left second lock refused", D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, 1, NEVER, NO_DEVICE,
+         RESULT_LOCK_FAILED, 1},
+        {"right surface refused", D3DFMT_X8R8G8B8, D3DFMT_A8, NEVER, NEVER, NO_DEVICE,
+         RESULT_BAD_ARGUMENT, 2},
+        {"right lock refused", D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, NEVER, 0, NO_DEVICE,
+         RESULT_LOCK_FAILED, 2},
+        {"right second lock refused", D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, NEVER, 1, NO_DEVICE,
+         RESULT_LOCK_FAILED, 3},
+        {"P8 left decides the colours for an X8R8G8B8 right", D3DFMT_P8, D3DFMT_X8R8G8B8, NEVER,
+         NEVER, GOOD_PALETTE, RESULT_OK, 4},
+    };
+    for (const FailureCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        const uint32_t width = 40, height = 6;
+        auto sizeOf = [](D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 ? 4u : 1u; };
+        SurfaceDouble left(c.leftFormat, width, height, sizeOf(c.leftFormat));
+        SurfaceDouble right(c.rightFormat, width, height, sizeOf(c.rightFormat));
+        left.RefuseLocksFrom(c.leftRefuseFrom);
+        right.RefuseLocksFrom(c.rightRefuseFrom);
+        Palette withoutWhite = BlackAt0WhiteAt255();
+        withoutWhite[255] = {254, 255, 255, 0};
+        std::unique_ptr<PaletteDevice> device;
+        if (c.device == GOOD_PALETTE) device.reset(new PaletteDevice(BlackAt0WhiteAt255()));
+        if (c.device == PALETTE_WITHOUT_WHITE) device.reset(new PaletteDevice(withoutWhite));
+        if (c.device == FAILING_PALETTE)
+            device.reset(new PaletteDevice(BlackAt0WhiteAt255(), D3DERR_INVALIDCALL));
+
+        // Completed spans hold blue or, for a palettized left surface, white's index 255,
+        // which an X8R8G8B8 right surface packs as a colour whose red is 255.
+        bool palettized = c.leftFormat == D3DFMT_P8;
+        auto markerPixel = [&](D3DFORMAT format) {
+            if (!palettized) return 0x000000FFu;
+            return format == D3DFMT_P8 ? 0xFFu : 0x00FF0000u;
+        };
+        uint32_t leftMarker = markerPixel(c.leftFormat), rightMarker = markerPixel(c.rightFormat);
+        ExpectedMemory expectedLeft(left), expectedRight(right);
+        const uint32_t row = height - 1, shortRun = 10, longRun = 30;
+        if (c.spansDrawn >= 1) expectedLeft.Paint(row, 0, shortRun, leftMarker, sizeOf(c.leftFormat));
+        if (c.spansDrawn >= 2) expectedLeft.Paint(row, shortRun, width, 0, sizeOf(c.leftFormat));
+        if (c.spansDrawn >= 3) expectedRight.Paint(row, 0, longRun, rightMarker, sizeOf(c.rightFormat));
+        if (c.spansDrawn >= 4) expectedRight.Paint(row, longRun, width, 0, sizeOf(c.rightFormat));
+
+        RECT rect = {0, 0, LONG(width), LONG(height)};
+        EXPECT_EQ(PaintFramePairMarker(0, device ? device->Device() : nullptr, &left, &rect, &right,
+                                       &rect),
+                  c.result);
+        EXPECT_TRUE(expectedLeft.Matches());
+        EXPECT_TRUE(expectedRight.Matches());
+        EXPECT_FALSE(left.Locked() || right.Locked()) << "a surface was left locked";
+        EXPECT_TRUE(left.UsedAsExpected() && right.UsedAsExpected());
+    }
+}
+
+} // namespace

@@ -1,4 +1,7 @@
+// Comparing a surface double's memory with what a test expects it to hold.
 #include "support/surface_image.h"
+
+#include <cstdio>
 
 void ExpectedMemory::Paint(uint32_t y, uint32_t x0, uint32_t x1, uint32_t pixel, uint32_t size)
 {
@@ -20,7 +23,9 @@ testing::AssertionResult ExpectedMemory::Matches() const
             size_t offset = i - surface_.PixelOffset();
             failure << "row " << offset / surface_.Pitch() << ", byte " << offset % surface_.Pitch();
         }
-        return failure << ": 0x" << std::hex << int(actual[i]) << ", expected 0x" << int(bytes_[i]);
+        char values[40];
+        std::snprintf(values, sizeof(values), ": 0x%02X, expected 0x%02X", actual[i], bytes_[i]);
+        return failure << values;
     }
     return testing::AssertionSuccess();
 }
