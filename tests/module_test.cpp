@@ -1,0 +1,174 @@
+// The built module file itself, read as a host's loader sees it: machine, export table (names
+// and ordinals), import table and version resource.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ModulePath()
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of("\\/") + 1) + "QELSIM_DD8.dll";
+}
+
+// A PE32 file in memory, with RVAs translated through its section table.
+class PeFile {
+public:
+    explicit PeFile(const std::string &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool Valid() const
+    {
+        if (bytes_.size() < sizeof(IMAGE_DOS_HEADER)) return false;
+        const IMAGE_DOS_HEADER *dos = At<IMAGE_DOS_HEADER>(0);
+        return dos->e_magic == IMAGE_DOS_SIGNATURE &&
+               size_t(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) <= bytes_.size() &&
+               Nt()->Signature == IMAGE_NT_SIGNATURE;
+    }
+    const IMAGE_NT_HEADERS32 *Nt() const { return At<IMAGE_NT_HEADERS32>(At<IMAGE_DOS_HEADER>(0)->e_lfanew); }
+    const IMAGE_DATA_DIRECTORY &Directory(int index) const
+    {
+        return Nt()->OptionalHeader.DataDirectory[index];
+    }
+    template <typename T> const T *AtRva(DWORD rva) const { return At<T>(Offset(rva)); }
+    std::string StringAtRva(DWORD rva) const { return AtRva<char>(rva); }
+
+private:
+    template <typename T> const T *At(size_t offset) const
+    {
+        return reinterpret_cast<const T *>(bytes_.data() + offset);
+    }
+    size_t Offset(DWORD rva) const
+    {
+        const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(Nt());
+        for (int i = 0; i < Nt()->FileHeader.NumberOfSections; ++i, ++section)
+            if (rva >= section->VirtualAddress &&
+                rva < section->VirtualAddress + std::max(section->Misc.VirtualSize, section->SizeOfRawData))
+                return rva - section->VirtualAddress + section->PointerToRawData;
+        ADD_FAILURE() << "RVA " << rva << " lies in no section";
+        return 0;
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+std::string Lower(std::string text)
+{
+    for (char &c : text) c = char(std::tolower(uint8_t(c)));
+    return text;
+}
+
+TEST(ModuleFile, IsA32BitDll)
+{
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid()) << ModulePath();
+    EXPECT_EQ(pe.Nt()->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_TRUE(pe.Nt()->FileHeader.Characteristics & IMAGE_FILE_DLL);
+    EXPECT_EQ(pe.Nt()->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+}
+
+TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
+{
+    const std::map<std::string, DWORD> expected = {
+        {"QEL_DD8PostInitialize", 1},  {"QEL_DD8PreDeinitialize", 2}, {"QEL_DD8PreStart", 3},
+        {"QEL_DD8PostStart", 4},       {"QEL_DD8PreQueue", 5},        {"QEL_DD8PostQueue", 6},
+        {"QEL_DD8PreDisplay", 7},      {"QEL_DD8PostDisplay", 8},     {"QEL_DD8PrePause", 9},
+        {"QEL_DD8PostPause", 10},      {"QEL_DD8Configure", 11},      {"QEL_DD8InterlaceStart", 12},
+        {"QEL_DD8InterlaceStop", 13},  {"QEL_DD8InterlaceReversed", 14},
+        {"QEL_DD8PreDisplayRect", 15}, {"QEL_DD8PostInitializeEx", 16},
+    };
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid());
+    const IMAGE_DATA_DIRECTORY &directory = pe.Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    ASSERT_NE(directory.VirtualAddress, 0u);
+    const IMAGE_EXPORT_DIRECTORY *exports = pe.AtRva<IMAGE_EXPORT_DIRECTORY>(directory.VirtualAddress);
+    EXPECT_EQ(pe.StringAtRva(exports->Name), "QELSIM_DD8.dll");
+
+    const DWORD *names = pe.AtRva<DWORD>(exports->AddressOfNames);
+    const WORD *nameOrdinals = pe.AtRva<WORD>(exports->AddressOfNameOrdinals);
+    const DWORD *functions = pe.AtRva<DWORD>(exports->AddressOfFunctions);
+    std::map<std::string, DWORD> actual;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        DWORD ordinal = exports->Base + nameOrdinals[i];
+        actual[pe.StringAtRva(names[i])] = ordinal;
+        EXPECT_NE(functions[nameOrdinals[i]], 0u) << "ordinal " << ordinal << " has no code";
+    }
+    EXPECT_EQ(actual, expected);
+    std::set<DWORD> usedOrdinals;
+    for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
+        if (functions[i]) usedOrdinals.insert(exports->Base + i);
+    EXPECT_EQ(usedOrdinals.size(), expected.size()) << "an export without a name";
+
+    // And the loader agrees: every hook resolves by ordinal to the same code as by name.
+    HMODULE module = LoadLibraryA(ModulePath().c_str());
+    ASSERT_NE(module, nullptr);
+    for (const auto &hook : expected)
+        EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(module, MAKEINTRESOURCEA(hook.second))),
+                  reinterpret_cast<void *>(GetProcAddress(module, hook.first.c_str())))
+            << hook.first;
+    FreeLibrary(module);
+}
+
+TEST(ModuleFile, ImportsOnlyWindowsSystemDlls)
+{
+    const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",
+                                          "advapi32.dll", "msvcrt.dll"};
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid());
+    const IMAGE_DATA_DIRECTORY &directory = pe.Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    ASSERT_NE(directory.VirtualAddress, 0u);
+    std::set<std::string> imported;
+    for (const IMAGE_IMPORT_DESCRIPTOR *d = pe.AtRva<IMAGE_IMPORT_DESCRIPTOR>(directory.VirtualAddress);
+         d->Name; ++d)
+        imported.insert(Lower(pe.StringAtRva(d->Name)));
+    for (const std::string &name : imported)
+        EXPECT_TRUE(system.count(name)) << name << " is not a Windows system DLL";
+    EXPECT_TRUE(imported.count("kernel32.dll"));
+}
+
+std::string VersionString(const std::vector<char> &info, const char *name)
+{
+    char *value = nullptr;
+    UINT length = 0;
+    std::string query = std::string("\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void **>(&value), &length))
+        return "";
+    return std::string(value, length ? length - 1 : 0);
+}
+
+TEST(ModuleFile, VersionResourceDescribesTheModule)
+{
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(ModulePath().c_str(), &handle);
+    ASSERT_NE(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(ModulePath().c_str(), 0, size, info.data()));
+
+    EXPECT_EQ(VersionString(info, "FileVersion"), QEL_PROJECT_VERSION);
+    EXPECT_EQ(VersionString(info, "ProductVersion"), QEL_PROJECT_VERSION);
+    EXPECT_EQ(VersionString(info, "OriginalFilename"), "QELSIM_DD8.dll");
+    EXPECT_NE(VersionString(info, "ProductName"), "");
+    EXPECT_NE(VersionString(info, "FileDescription").find("Direct3D 8"), std::string::npos);
+
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void **>(&fixed), &length));
+    char numbers[32];
+    std::snprintf(numbers, sizeof(numbers), "%u.%u.%u", unsigned(HIWORD(fixed->dwFileVersionMS)),
+                  unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)));
+    EXPECT_EQ(std::string(numbers), QEL_PROJECT_VERSION);
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// The eye-order settings in Wine's real registry, seen through QEL_DD8PreDisplayRect: which
+// values are found, what they mean, when they are read, and the rectangle hook itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/plugin_module.h"
+#include "support/settings_registry.h"
+#include "support/surface_double.h"
+#include "support/surface_image.h"
+
+namespace {
+
+class Settings : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (unsigned slot = 0; slot < 5; ++slot) RemoveSettingsKey(slot);
+        plugin = LoadPlugin();
+        ASSERT_NE(plugin.PreDisplayRect, nullptr);
+    }
+    void TearDown() override { UnloadPlugin(plugin); }
+
+    // Marks an 8-pixel pair for the slot and reads back which eye order was painted:
+    // 0 (left run 2, right run 6), 1 (the reverse), or -1 for anything else.
+    int PaintedEyeOrder(uint32_t slot)
+    {
+        SurfaceDouble left(D3DFMT_X8R8G8B8, 8, 1, 4), right(D3DFMT_X8R8G8B8, 8, 1, 4);
+        RECT rect = {0, 0, 8, 1};
+        if (plugin.PreDisplayRect(0, slot, nullptr, &left, &rect, &right, &rect) != RESULT_OK)
+            return -1;
+        int leftRun = RunLength(left), rightRun = RunLength(right);
+        if (leftRun == 2 && rightRun == 6) return 0;
+        if (leftRun == 6 && rightRun == 2) return 1;
+        return -1;
+    }
+
+    static int RunLength(const SurfaceDouble &surface)
+    {
+        std::vector<uint8_t> memory = surface.Memory();
+        const uint8_t *row = memory.data() + surface.PixelOffset();
+        auto pixel = [&](int x) {
+            return uint32_t(row[4 * x]) | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | row[4 * x + 3] << 24;
+        };
+        int run = 0;
+        while (run < 8 && pixel(run) == 0x000000FF) ++run;
+        for (int x = run; x < 8; ++x)
+            if (pixel(x) != 0) return -1;
+        return run;
+    }
+
+    PluginModule plugin;
+};
+
+TEST_F(Settings, ValueIsFoundByNameInAnyLetterCase)
+{
+    for (const char *name : {"LeftLongWhite", "leftlongwhite", "LEFTLONGWHITE", "lEfTlOnGwHiTe"}) {
+        SCOPED_TRACE(name);
+        ScopedSettingsKey key(0);
+        key.SetDword(name, 1);
+        ASSERT_EQ(plugin.PreDeinitialize(0, 0), RESULT_OK);
+        EXPECT_EQ(PaintedEyeOrder(0), 1);
+    }
+    ScopedSettingsKey key(0);
+    ASSERT_EQ(plugin.PreDeinitialize(0, 0), RESULT_OK);
+    key.SetDword("LeftLongWhit", 1);
+    key.SetDword("LeftLongWhitee", 1);
+    key.SetDword("LeftLong White", 1);
+    EXPECT_EQ(PaintedEyeOrder(0), 0) << "only the exact name, ignoring case, counts";
+}
+
+struct ValueCase {
+    const char *label;
+    void (*write)(ScopedSettingsKey &key);
+    int eyeOrder;
+};
+
+TEST_F(Settings, FirstFourDataBytesAreTheNumberWhateverTheType)
+{
+    const ValueCase cases[] = {
+        {"REG_DWORD 1", [](ScopedSettingsKey &k) { k.SetDword("LeftLongWhite", 1); }, 1},
+        {"REG_DWORD 0", [](ScopedSettingsKey &k) { k.SetDword("LeftLongWhite", 0); }, 0},
+        {"REG_DWORD 0x80000000", [](ScopedSettingsKey &k) { k.SetDword("LeftLongWhite", 0x80000000); }, 1},
+        {"REG_BINARY 01 00 00 00", [](ScopedSettingsKey &k) { k.SetBinary("LeftLongWhite", {1, 0, 0, 0}); }, 1},
+        {"REG_BINARY of 8 bytes, first four zero",
+         [](ScopedSettingsKey &k) { k.SetBinary("LeftLongWhite", {0, 0, 0, 0, 1, 1, 1, 1}); }, 0},
+        {"REG_SZ \"0\" starts with the byte 0x30",
+         [](ScopedSettingsKey &k) { k.SetString("LeftLongWhite", "0"); }, 1},
+        {"REG_BINARY of one byte 01", [](ScopedSettingsKey &k) { k.SetBinary("LeftLongWhite", {1}); }, 1},
+        {"a short value reads only its own bytes, not an earlier value's",
+         [](ScopedSettingsKey &k) {
+             k.SetBinary("Earlier", {0xFF, 0xFF, 0xFF, 0xFF});
+             k.SetBinary("LeftLongWhite", {0});
+         },
+         0},
+        {"empty REG_BINARY", [](ScopedSettingsKey &k) { k.SetBinary("LeftLongWhite", {}); }, 0},
+        {"other values around it",
+         [](ScopedSettingsKey &k) {
+             k.SetDword("RightLongWhite", 0);
+             k.SetDword("LeftLongWhite", 1);
+             k.SetDword("Zebra", 0);
+         },
+         1},
+    };
+    for (const ValueCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedSettingsKey key(1);
+        c.write(key);
+        ASSERT_EQ(plugin.PreDeinitialize(0, 1), RESULT_OK);
+        EXPECT_EQ(PaintedEyeOrder(1), c.eyeOrder);
+    }
+}
+
+TEST_F(Settings, AValueTheEnumerationCannotReadHidesTheValuesAfterIt)
+{
+    // Windows enumerates values in the order they were created, Wine sorted by name: these
+    // come first either way.
+    const std::string name79(79, 'A'), name80(80, 'A');
+    struct {
+        const char *label;
+        std::string before;
+        std::vector<BYTE> data;
+        int eyeOrder;
+    } const cases[] = {
+        {"a 79-character name is read past", name79, {0}, 1},
+        {"an 80-character name hides it", name80, {0}, 0},
+        {"256 bytes of data are read past", "Big", std::vector<BYTE>(256, 7), 1},
+        {"257 bytes of data hide it", "Big", std::vector<BYTE>(257, 7), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedSettingsKey key(0);
+        key.SetBinary(c.before, c.data);
+        key.SetDword("LeftLongWhite", 1);
+        ASSERT_EQ(plugin.PreDeinitialize(0, 0), RESULT_OK);
+        EXPECT_EQ(PaintedEyeOrder(0), c.eyeOrder);
+    }
+}
+
+TEST_F(Settings, MissingKeyOrValueGivesZeroAndStillMarksTheSlotLoaded)
+{
+    // No key at all: eye order 0, and the slot counts as loaded...
+    EXPECT_EQ(PaintedEyeOrder(2), 0);
+    ScopedSettingsKey key(2);
+    key.SetDword("LeftLongWhite", 1);
+    // ...so a value written afterwards is not seen until the slot is unloaded.
+    EXPECT_EQ(PaintedEyeOrder(2), 0);
+    ASSERT_EQ(plugin.PreDeinitialize(0, 2), RESULT_OK);
+    EXPECT_EQ(PaintedEyeOrder(2), 1);
+
+    ScopedSettingsKey withoutValue(3);
+    withoutValue.SetDword("SomethingElse", 1);
+    EXPECT_EQ(PaintedEyeOrder(3), 0);
+}
+
+TEST_F(Settings, EachSlotReadsItsOwnKey)
+{
+    ScopedSettingsKey slot3(3);
+    slot3.SetDword("LeftLongWhite", 1);
+    EXPECT_EQ(PaintedEyeOrder(3), 1);
+    EXPECT_EQ(PaintedEyeOrder(2), 0);
+    EXPECT_EQ(PaintedEyeOrder(0), 0);
+}
+
+TEST_F(Settings, RectangleHookLoadsOnceUntilTheSlotIsUnloaded)
+{
+    ScopedSettingsKey key(1);
+    key.SetDword("LeftLongWhite", 1);
+    EXPECT_EQ(PaintedEyeOrder(1), 1);
+    key.SetDword("LeftLongWhite", 0);
+    EXPECT_EQ(PaintedEyeOrder(1), 1) << "a loaded slot is not read again";
+    ASSERT_EQ(plugin.PreDeinitialize(0, 1), RESULT_OK);
+    EXPECT_EQ(PaintedEyeOrder(1), 0) << "read again after the slot was unloaded";
+}
+
+TEST_F(Settings, SlotFourIsRefusedAndNothingIsLoaded)
+{
+    ScopedSettingsKey key0(0), key4(4);
+    key0.SetDword("LeftLongWhite", 1);
+    key4.SetDword("LeftLongWhite", 1);
+    SurfaceDouble left(D3DFMT_X8R8G8B8, 8, 1, 4), right(D3DFMT_X8R8G8B8, 8, 1, 4);
+    ExpectedMemory untouchedLeft(left), untouchedRight(right);
+    RECT rect = {0, 0, 8, 1};
+    for (uint32_t slot : {4u, 5u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+        EXPECT_EQ(plugin.PreDisplayRect(0, slot, nullptr, &left, &rect, &right, &rect),
+                  RESULT_BAD_ARGUMENT)
+            << "slot " << slot;
+    EXPECT_EQ(left.Locks() + right.Locks(), 0u);
+    EXPECT_TRUE(untouchedLeft.Matches());
+    EXPECT_TRUE(untouchedRight.Matches());
+    // The whole-surface hook never loads; slot 0 still has its zeroed eye order.
+    SurfaceDouble l(D3DFMT_X8R8G8B8, 8, 1, 4), r(D3DFMT_X8R8G8B8, 8, 1, 4);
+    ASSERT_EQ(plugin.PreDisplay(0, 0, nullptr, &l, &r), RESULT_OK);
+    EXPECT_EQ(RunLength(l), 2);
+}
+
+TEST_F(Settings, OneSurfaceHoldsBothImagesSideBySide)
+{
+    SurfaceDouble surface(D3DFMT_X8R8G8B8, 640, 240, 4);
+    ExpectedMemory expected(surface);
+    expected.Paint(239, 0, 80, 0x000000FF, 4);
+    expected.Paint(239, 80, 320, 0, 4);
+    expected.Paint(239, 320, 560, 0x000000FF, 4);
+    expected.Paint(239, 560, 640, 0, 4);
+    RECT leftRect = {0, 0, 320, 240}, rightRect = {320, 0, 640, 240};
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &surface, &leftRect, &surface, &rightRect),
+              RESULT_OK);
+    EXPECT_TRUE(expected.Matches());
+    EXPECT_EQ(surface.Locks(), 4u);
+    EXPECT_EQ(surface.Unlocks(), 4u);
+    EXPECT_TRUE(surface.UsedAsExpected()) << "each lock is released before the next";
+}
+
+TEST_F(Settings, RectangleHookHasTheGeometryChecksOfThePainter)
+{
+    SurfaceDouble left(D3DFMT_X8R8G8B8, 64, 64, 4), right(D3DFMT_X8R8G8B8, 64, 64, 4);
+    ExpectedMemory untouchedLeft(left), untouchedRight(right);
+    RECT good = {0, 0, 40, 40}, wider = {0, 0, 41, 40}, inverted = {40, 0, 0, 40};
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, nullptr, &right, &good), RESULT_BAD_GEOMETRY);
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &good, nullptr, &good), RESULT_BAD_GEOMETRY);
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &good, &right, &wider), RESULT_BAD_GEOMETRY);
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &inverted, &right, &inverted),
+              RESULT_BAD_GEOMETRY);
+    EXPECT_EQ(left.Locks() + right.Locks(), 0u);
+    EXPECT_TRUE(untouchedLeft.Matches());
+    EXPECT_TRUE(untouchedRight.Matches());
+}
+
+} // namespace
