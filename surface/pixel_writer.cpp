@@ -62,13 +62,31 @@ uint32_t PackComponents(Packing packing, uint32_t r, uint32_t g, uint32_t b)
     return 0;
 }
 
-// Writes count pixels from first on. Each pixel is stored little-endian in pixelSize bytes, so a
-// 3-byte pixel goes out as its low, middle and high byte.
+// Writes count pixels from first on, each stored little-endian in pixelSize bytes (a 3-byte
+// pixel as its low, middle and high byte). One loop per size, with fixed-size stores the
+// compiler turns into plain (and vector) moves: a marker row costs about what a fill does.
 void WritePixels(uint8_t *first, uint32_t count, uint32_t pixelSize, uint32_t pixel)
 {
-    uint8_t bytes[4] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16),
-                        uint8_t(pixel >> 24)};
-    for (uint32_t i = 0; i < count; ++i) memcpy(first + i * pixelSize, bytes, pixelSize);
+    switch (pixelSize) {
+    case 1:
+        memset(first, int(pixel & 0xFF), count);
+        break;
+    case 2: {
+        uint16_t value = uint16_t(pixel);
+        for (uint32_t i = 0; i < count; ++i) memcpy(first + 2 * size_t(i), &value, 2);
+        break;
+    }
+    case 3:
+        for (uint32_t i = 0; i < count; ++i) {
+            first[3 * size_t(i)] = uint8_t(pixel);
+            first[3 * size_t(i) + 1] = uint8_t(pixel >> 8);
+            first[3 * size_t(i) + 2] = uint8_t(pixel >> 16);
+        }
+        break;
+    case 4:
+        for (uint32_t i = 0; i < count; ++i) memcpy(first + 4 * size_t(i), &pixel, 4);
+        break;
+    }
 }
 
 } // namespace

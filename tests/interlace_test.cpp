@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/import_hooks.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
 #include "support/surface_double.h"
@@ -337,6 +338,58 @@ TEST_F(Interlace, RepaintsOnItsMessages)
         }
         EXPECT_EQ(ReadRows(window), EyeOrder0);
     }
+}
+
+// Soak: a thousand start / reversed / stop cycles and a thousand repaints. Wine does not count
+// GDI and USER objects per process (GetGuiResources answers 0), so the leak checks count what
+// the plug-in itself asks for: every brush it creates must be deleted and every device context
+// released, and no window of its class may be left.
+TEST_F(Interlace, SoakLeavesNoWindowAndNoBrushBehind)
+{
+    CountImports(plugin.module);
+    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    const ImportCounts before = CurrentImportCounts();
+
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        ASSERT_EQ(plugin.InterlaceStart(0, 0), RESULT_OK) << "cycle " << cycle;
+        ASSERT_EQ(plugin.InterlaceReversed(0, 0, cycle & 1), RESULT_OK);
+        ASSERT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+        PumpMessages(0);
+    }
+    HWND window = Start();
+    for (int paint = 0; paint < 1000; ++paint) {
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+    }
+    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+    PumpMessages(20);
+
+    const ImportCounts after = CurrentImportCounts();
+    EXPECT_TRUE(MarkerWindows().empty());
+    const long created = after.brushesCreated - before.brushesCreated;
+    const long paints = after.dcsTaken - before.dcsTaken;
+    EXPECT_GE(paints, 4000) << "each start and reversal paints, and so does each repaint";
+    EXPECT_EQ(after.dcsReleased - before.dcsReleased, paints);
+    EXPECT_EQ(after.brushesDeleted - before.brushesDeleted, created);
+    EXPECT_EQ(after.liveBrushes, 0);
+    // A solid brush for every paint at more than 8 bits; the stock white brush at 8 bits.
+    if (ScreenDepth() == 8)
+        EXPECT_EQ(created, 0);
+    else
+        EXPECT_EQ(created, paints);
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), userBefore);
+}
+
+TEST_F(Interlace, IgnoresTheHostValue)
+{
+    EXPECT_EQ(plugin.InterlaceStart(0xFFFFFFFF, 0), RESULT_OK);
+    EXPECT_EQ(MarkerWindows().size(), 1u);
+    EXPECT_EQ(plugin.InterlaceReversed(0xFFFFFFFF, 0, 0xFFFFFFFF), RESULT_OK);
+    EXPECT_EQ(plugin.InterlaceStop(0xFFFFFFFF, 0), RESULT_OK);
+    EXPECT_TRUE(MarkerWindows().empty());
 }
 
 } // namespace

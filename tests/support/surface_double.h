@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class SurfaceDouble : public IDirect3DSurface8 {
+class SurfaceDouble final : public IDirect3DSurface8 {
 public:
     // Pixels are pitch bytes a row; pitch defaults to width * pixel size + padding. The
     // pixels end exactly at the upper guard page, so any write past them faults; the bytes

@@ -1,0 +1,21 @@
+// Counting what a loaded module calls from other DLLs: its import address table entries are
+// pointed at counting stand-ins that forward to the real functions.
+#pragma once
+
+#include <windows.h>
+
+// Replaces the module's import of `function` from `dll` (case-insensitive) with `replacement`
+// and returns the original address, or null when the module does not import it.
+void *HookImport(HMODULE module, const char *dll, const char *function, void *replacement);
+
+// Counts the module's calls to the heap functions it imports (the C runtime's malloc family
+// and the Win32 heap, local, global and virtual allocators), and its brush and device-context
+// calls, so that allocations and GDI leaks can be seen. Install once per loaded module.
+struct ImportCounts {
+    long allocations;   // malloc, calloc, realloc, _strdup, HeapAlloc, HeapReAlloc, LocalAlloc,
+                        // GlobalAlloc, VirtualAlloc
+    long brushesCreated, brushesDeleted, liveBrushes;
+    long dcsTaken, dcsReleased;
+};
+void CountImports(HMODULE module);
+ImportCounts CurrentImportCounts();
