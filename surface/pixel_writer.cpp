@@ -125,11 +125,13 @@ ResultCode FillSpan(IDirect3DSurface8 *surface, ColourValue colour, uint32_t xSt
     D3DLOCKED_RECT locked;
     if (surface->LockRect(&locked, NULL, 0) != D3D_OK) return RESULT_LOCK_FAILED;
 
+    // All bounds are unsigned: coordinates left of or above the surface are huge, so they clip.
     uint32_t columnEnd = xEnd < desc.Width ? xEnd : desc.Width;
-    for (uint32_t y = yStart; y < yEnd && y < desc.Height; ++y) {
-        if (xStart >= columnEnd) break;
-        uint8_t *row = static_cast<uint8_t *>(locked.pBits) + ptrdiff_t(locked.Pitch) * ptrdiff_t(y);
-        WritePixels(row + pixelSize * xStart, columnEnd - xStart, pixelSize, pixel);
+    if (xStart < columnEnd) {
+        for (uint32_t y = yStart; y < yEnd && y < desc.Height; ++y) {
+            uint8_t *row = static_cast<uint8_t *>(locked.pBits) + ptrdiff_t(locked.Pitch) * ptrdiff_t(y);
+            WritePixels(row + pixelSize * xStart, columnEnd - xStart, pixelSize, pixel);
+        }
     }
 
     surface->UnlockRect();

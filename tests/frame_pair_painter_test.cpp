@@ -105,12 +105,16 @@ TEST(FramePairMarker, RunsAreAQuarterAndThreeQuartersOfTheRectangle)
         }
 }
 
-TEST(FramePairMarker, EmptyRectanglesLockButWriteNothing)
+TEST(FramePairMarker, RectanglesWithoutARowOnTheSurfaceLockButWriteNothing)
 {
     const RECT cases[] = {
-        {10, 5, 10, 40}, // width 0
-        {10, 5, 60, 5},  // height 0: there is no last row, so not the row above either
+        {10, 5, 10, 40},     // width 0
+        {10, 5, 60, 5},      // height 0: there is no last row, so not the row above either
         {0, 0, 0, 0},
+        {0, 0, 64, 49},      // last row is Height
+        {0, 400, 64, 900},   // far below
+        {-30, -10, 34, -2},  // above the surface
+        {-100, 47, -36, 48}, // left of the surface
     };
     for (const RECT &rect : cases) {
         SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << "," << rect.right << ","
@@ -122,25 +126,6 @@ TEST(FramePairMarker, EmptyRectanglesLockButWriteNothing)
         EXPECT_TRUE(untouchedRight.Matches());
         EXPECT_EQ(left.Locks(), 2u);
         EXPECT_EQ(right.Unlocks(), 2u);
-    }
-}
-
-TEST(FramePairMarker, RectanglesOutsideTheSurfaceLeaveItUntouched)
-{
-    const RECT cases[] = {
-        {0, 0, 64, 49},         // last row is Height
-        {0, 400, 64, 900},      // far below
-        {-30, -10, 34, -2},     // above the surface
-        {-100, 47, -36, 48},    // left of the surface
-    };
-    for (const RECT &rect : cases) {
-        SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << "," << rect.right << ","
-                                        << rect.bottom);
-        SurfaceDouble left(D3DFMT_X8R8G8B8, 64, 48, 4), right(D3DFMT_X8R8G8B8, 64, 48, 4);
-        ExpectedMemory untouchedLeft(left), untouchedRight(right);
-        EXPECT_EQ(PaintFramePairMarker(0, nullptr, &left, &rect, &right, &rect), RESULT_OK);
-        EXPECT_TRUE(untouchedLeft.Matches());
-        EXPECT_TRUE(untouchedRight.Matches());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <functional>
 
+#include "support/painted_eye_order.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
 #include "support/surface_double.h"
@@ -101,13 +102,8 @@ TEST(HostileHost, EveryArgumentAtItsExtremes)
         EXPECT_TRUE(untouchedRightP8.Matches());
 
         // Which slots now hold the stored eye order: only the one the call was meant to read.
-        for (uint32_t slot = 0; slot < SLOT_COUNT; ++slot) {
-            SurfaceDouble left(D3DFMT_X8R8G8B8, 8, 1, 4), right(D3DFMT_X8R8G8B8, 8, 1, 4);
-            ASSERT_EQ(plugin.PreDisplay(0, slot, nullptr, &left, &right), RESULT_OK);
-            std::vector<uint8_t> memory = left.Memory();
-            bool longLeft = memory[left.PixelOffset() + 4 * 5] == 0xFF;
-            EXPECT_EQ(longLeft, int(slot) == c.loadedSlot) << "slot " << slot;
-        }
+        for (uint32_t slot = 0; slot < SLOT_COUNT; ++slot)
+            EXPECT_EQ(PaintedLeftRun(plugin, slot), int(slot) == c.loadedSlot ? 6 : 2) << "slot " << slot;
         UnloadPlugin(plugin);
     }
 }

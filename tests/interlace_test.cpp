@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/import_hooks.h"
+#include "support/painted_eye_order.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
 #include "support/surface_double.h"
@@ -128,16 +129,8 @@ protected:
         return windows.empty() ? nullptr : windows[0];
     }
 
-    // Slot 0's eye order as QEL_DD8PreDisplay paints it: the left run of an 8-pixel pair.
-    int PreDisplayLeftRun()
-    {
-        SurfaceDouble left(D3DFMT_X8R8G8B8, 8, 1, 4), right(D3DFMT_X8R8G8B8, 8, 1, 4);
-        if (plugin.PreDisplay(0, 0, nullptr, &left, &right) != RESULT_OK) return -1;
-        std::vector<uint8_t> memory = left.Memory();
-        int run = 0;
-        while (run < 8 && memory[left.PixelOffset() + 4 * run] == 0xFF) ++run;
-        return run;
-    }
+    // Slot 0's eye order as QEL_DD8PreDisplay paints it: 2 for 0, 6 for 1.
+    int PreDisplayLeftRun() { return PaintedLeftRun(plugin, 0); }
 
     static PluginModule plugin;
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "support/painted_eye_order.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
 #include "support/surface_double.h"
@@ -21,22 +22,7 @@ protected:
     }
     void TearDown() override { UnloadPlugin(plugin); }
 
-    // The left run that a whole-surface hook paints for the slot on an 8-pixel pair: 2 for
-    // eye order 0, 6 for any other. That hook never loads settings, so it shows what is held.
-    int LeftRun(uint32_t slot, bool rectangleHook = false)
-    {
-        SurfaceDouble left(D3DFMT_X8R8G8B8, 8, 1, 4), right(D3DFMT_X8R8G8B8, 8, 1, 4);
-        RECT rect = {0, 0, 8, 1};
-        ResultCode result = rectangleHook
-                                ? plugin.PreDisplayRect(0, slot, nullptr, &left, &rect, &right, &rect)
-                                : plugin.PreDisplay(0, slot, nullptr, &left, &right);
-        if (result != RESULT_OK) return -1;
-        std::vector<uint8_t> memory = left.Memory();
-        const uint8_t *row = memory.data() + left.PixelOffset();
-        int run = 0;
-        while (run < 8 && row[4 * run] == 0xFF) ++run;
-        return run;
-    }
+    int LeftRun(uint32_t slot, bool rectangleHook = false) { return PaintedLeftRun(plugin, slot, rectangleHook); }
 
     PluginModule plugin;
 };

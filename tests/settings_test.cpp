@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/painted_eye_order.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
 #include "support/surface_double.h"
@@ -21,32 +22,11 @@ protected:
     }
     void TearDown() override { UnloadPlugin(plugin); }
 
-    // Marks an 8-pixel pair for the slot and reads back which eye order was painted:
-    // 0 (left run 2, right run 6), 1 (the reverse), or -1 for anything else.
+    // 0 or 1 as the rectangle hook paints the slot's eye order, -1 for anything else.
     int PaintedEyeOrder(uint32_t slot)
     {
-        SurfaceDouble left(D3DFMT_X8R8G8B8, 8, 1, 4), right(D3DFMT_X8R8G8B8, 8, 1, 4);
-        RECT rect = {0, 0, 8, 1};
-        if (plugin.PreDisplayRect(0, slot, nullptr, &left, &rect, &right, &rect) != RESULT_OK)
-            return -1;
-        int leftRun = RunLength(left), rightRun = RunLength(right);
-        if (leftRun == 2 && rightRun == 6) return 0;
-        if (leftRun == 6 && rightRun == 2) return 1;
-        return -1;
-    }
-
-    static int RunLength(const SurfaceDouble &surface)
-    {
-        std::vector<uint8_t> memory = surface.Memory();
-        const uint8_t *row = memory.data() + surface.PixelOffset();
-        auto pixel = [&](int x) {
-            return uint32_t(row[4 * x]) | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | row[4 * x + 3] << 24;
-        };
-        int run = 0;
-        while (run < 8 && pixel(run) == 0x000000FF) ++run;
-        for (int x = run; x < 8; ++x)
-            if (pixel(x) != 0) return -1;
-        return run;
+        int run = PaintedLeftRun(plugin, slot, /*rectangleHook=*/true);
+        return run == 2 ? 0 : run == 6 ? 1 : -1;
     }
 
     PluginModule plugin;
@@ -189,9 +169,7 @@ TEST_F(Settings, SlotFourIsRefusedAndNothingIsLoaded)
     EXPECT_TRUE(untouchedLeft.Matches());
     EXPECT_TRUE(untouchedRight.Matches());
     // The whole-surface hook never loads; slot 0 still has its zeroed eye order.
-    SurfaceDouble l(D3DFMT_X8R8G8B8, 8, 1, 4), r(D3DFMT_X8R8G8B8, 8, 1, 4);
-    ASSERT_EQ(plugin.PreDisplay(0, 0, nullptr, &l, &r), RESULT_OK);
-    EXPECT_EQ(RunLength(l), 2);
+    EXPECT_EQ(PaintedLeftRun(plugin, 0), 2);
 }
 
 TEST_F(Settings, OneSurfaceHoldsBothImagesSideBySide)
