@@ -1,5 +1,6 @@
 // The surface pixel writer: every format the plug-in knows, how a colour is packed into it, and
 // the span fill and palette search built on that.
+#include <intrin.h>
 #include <string.h>
 
 #include "surface/surface.h"
@@ -63,8 +64,9 @@ uint32_t PackComponents(Packing packing, uint32_t r, uint32_t g, uint32_t b)
 }
 
 // Writes count pixels from first on, each stored little-endian in pixelSize bytes (a 3-byte
-// pixel as its low, middle and high byte). One loop per size, with fixed-size stores the
-// compiler turns into plain (and vector) moves: a marker row costs about what a fill does.
+// pixel as its low, middle and high byte). One fill per size, so that a marker row costs about
+// what a plain fill does. Four-byte pixels use the string store: a plain store loop runs at a
+// speed that depends on where the linker happens to place it.
 void WritePixels(uint8_t *first, uint32_t count, uint32_t pixelSize, uint32_t pixel)
 {
     switch (pixelSize) {
@@ -84,7 +86,7 @@ void WritePixels(uint8_t *first, uint32_t count, uint32_t pixelSize, uint32_t pi
         }
         break;
     case 4:
-        for (uint32_t i = 0; i < count; ++i) memcpy(first + 4 * size_t(i), &pixel, 4);
+        __stosd(reinterpret_cast<unsigned long *>(first), pixel, count);
         break;
     }
 }
