@@ -3,13 +3,13 @@
 
 #include "marker/marker.h"
 #include "settings/settings.h"
+#include "surface/surface.h"
 
 namespace {
 
 RECT WholeSurface(IDirect3DSurface8 *surface)
 {
-    D3DSURFACE_DESC desc = {};
-    surface->GetDesc(&desc);
+    D3DSURFACE_DESC desc = DescribeSurface(surface);
     RECT rect = {0, 0, LONG(desc.Width), LONG(desc.Height)};
     return rect;
 }

@@ -22,9 +22,7 @@ uint32_t RectHeight(const RECT *rect) { return uint32_t(rect->bottom) - uint32_t
 ResultCode ChooseColours(IDirect3DDevice8 *device, IDirect3DSurface8 *leftSurface,
                          MarkerColours *colours)
 {
-    D3DSURFACE_DESC desc = {};
-    leftSurface->GetDesc(&desc);
-    switch (FormatBitsPerPixel(desc.Format)) {
+    switch (FormatBitsPerPixel(DescribeSurface(leftSurface).Format)) {
     case 8: {
         const uint32_t wanted[REFERENCE_COLOUR_COUNT] = {1, 0, 0, 0, 1, 0, 0};
         uint32_t indices[REFERENCE_COLOUR_COUNT] = {};

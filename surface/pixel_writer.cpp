@@ -40,15 +40,6 @@ const SurfaceFormat *FindSurfaceFormat(uint32_t code)
     return NULL;
 }
 
-D3DSURFACE_DESC DescribeSurface(IDirect3DSurface8 *surface)
-{
-    // A surface whose GetDesc fails reads as format 0, size 0: it is refused, never drawn on.
-    D3DSURFACE_DESC desc;
-    memset(&desc, 0, sizeof(desc));
-    surface->GetDesc(&desc);
-    return desc;
-}
-
 uint32_t PackComponents(Packing packing, uint32_t r, uint32_t g, uint32_t b)
 {
     switch (packing) {
@@ -93,6 +84,14 @@ void WritePixels(uint8_t *first, uint32_t count, uint32_t pixelSize, uint32_t pi
 
 } // namespace
 
+D3DSURFACE_DESC DescribeSurface(IDirect3DSurface8 *surface)
+{
+    D3DSURFACE_DESC desc;
+    memset(&desc, 0, sizeof(desc));
+    surface->GetDesc(&desc);
+    return desc;
+}
+
 uint32_t FormatBitsPerPixel(uint32_t format)
 {
     const SurfaceFormat *known = FindSurfaceFormat(format);
@@ -114,15 +113,17 @@ ResultCode FillSpan(IDirect3DSurface8 *surface, ColourValue colour, uint32_t xSt
                     uint32_t yStart, uint32_t xEnd, uint32_t yEnd)
 {
     if (!surface) return RESULT_BAD_ARGUMENT;
+    // One GetDesc and one table look-up serve the checks, the packing and the clipping.
     D3DSURFACE_DESC desc = DescribeSurface(surface);
-    uint32_t depth = FormatBitsPerPixel(desc.Format);
-    if (depth == 0) return RESULT_BAD_ARGUMENT;
-    if (depth == 8 && desc.Format != D3DFMT_R3G3B2 && desc.Format != D3DFMT_P8)
+    const SurfaceFormat *format = FindSurfaceFormat(desc.Format);
+    if (!format || format->depth == 0) return RESULT_BAD_ARGUMENT;
+    if (format->depth == 8 && desc.Format != D3DFMT_R3G3B2 && desc.Format != D3DFMT_P8)
         return RESULT_BAD_ARGUMENT;
 
-    uint32_t pixelSize = 0;
-    uint32_t pixel = PackColour(surface, &pixelSize, colour & 0xFF, (colour >> 8) & 0xFF,
-                                (colour >> 16) & 0xFF);
+    // What PackColour gives for this surface; every format left here has a pixel size.
+    uint32_t pixelSize = format->pixelSize;
+    uint32_t pixel = PackComponents(format->packing, colour & 0xFF, (colour >> 8) & 0xFF,
+                                    (colour >> 16) & 0xFF);
 
     D3DLOCKED_RECT locked;
     if (surface->LockRect(&locked, NULL, 0) != D3D_OK) return RESULT_LOCK_FAILED;

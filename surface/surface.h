@@ -10,6 +10,10 @@ const uint32_t REFERENCE_COLOUR_COUNT = 7;
 const uint32_t REFERENCE_BLACK = 0;
 const uint32_t REFERENCE_WHITE = 4;
 
+// The surface's format and size. GetDesc's own result is not examined: a surface whose GetDesc
+// fails reads as format 0, size 0, so it is refused and never drawn on.
+D3DSURFACE_DESC DescribeSurface(IDirect3DSurface8 *surface);
+
 // Depth in bits of a D3DFORMAT code; 0 for a format the plug-in cannot draw on.
 uint32_t FormatBitsPerPixel(uint32_t format);
 

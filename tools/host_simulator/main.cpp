@@ -453,9 +453,9 @@ int main(int argc, char **argv)
     }
     if (!options.decode.empty()) return DecodePicture(options);
 
+    if (options.plugin.empty()) options.plugin = DefaultPluginPath();
     Host host;
     host.options = options;
-    if (options.plugin.empty()) options.plugin = DefaultPluginPath();
     if (!LoadPluginHooks(options.plugin, host.plugin, error)) {
         std::fprintf(stderr, "qelsim_host: %s\n", error.c_str());
         return EXIT_BAD_INPUT;
