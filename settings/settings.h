@@ -4,7 +4,11 @@
 
 #include <stdint.h>
 
-// Reads the slot's eye order afresh into its record (0 when the key or value is missing).
+// The slot's eye order as the registry holds it now (0 when the key or value is missing); the
+// slot's record is not touched.
+uint32_t ReadLeftLongWhiteSetting(uint32_t slotIndex);
+
+// Reads the slot's eye order afresh into its record, in a single store of the value found.
 void ReadLeftLongWhite(uint32_t slotIndex);
 
 // ReadLeftLongWhite, then marks the slot loaded whether or not a value was found.

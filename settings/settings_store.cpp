@@ -1,6 +1,5 @@
 // The settings store: builds a slot's key path and finds "LeftLongWhite" among the key's values
 // by enumerating them, comparing names without regard to ASCII case.
-#include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
@@ -14,9 +13,24 @@ const size_t KEY_PATH_CAPACITY = 260;
 const DWORD VALUE_NAME_CAPACITY = 80;
 const DWORD VALUE_DATA_CAPACITY = 256;
 
+const char SETTINGS_KEY_PREFIX[] = "SOFTWARE\\QEL\\FENNOCK\\ZARBO\\";
+
+// The prefix and the slot index in signed decimal; the longest (INT32_MIN) takes 11 characters,
+// far inside the capacity.
 ResultCode BuildSettingsKeyPath(int32_t slotIndex, char path[KEY_PATH_CAPACITY])
 {
-    snprintf(path, KEY_PATH_CAPACITY, "SOFTWARE\\QEL\\FENNOCK\\ZARBO\\%d", int(slotIndex));
+    char *end = path;
+    for (const char *c = SETTINGS_KEY_PREFIX; *c; ++c) *end++ = *c;
+    uint32_t magnitude = slotIndex < 0 ? 0u - uint32_t(slotIndex) : uint32_t(slotIndex);
+    if (slotIndex < 0) *end++ = '-';
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    while (count) *end++ = digits[--count];
+    *end = 0;
     return RESULT_OK;
 }
 
@@ -69,13 +83,21 @@ uint32_t ReadSettingsValue(HKEY root, const char *subKey, const char *valueName,
 
 } // namespace
 
-void ReadLeftLongWhite(uint32_t slotIndex)
+uint32_t ReadLeftLongWhiteSetting(uint32_t slotIndex)
 {
     char path[KEY_PATH_CAPACITY];
     BuildSettingsKeyPath(int32_t(slotIndex), path);
-    // Nothing found leaves the default 0; that is not an error for the host.
-    ReadSettingsValue(HKEY_LOCAL_MACHINE, path, "LeftLongWhite", &SlotTable[slotIndex].LeftLongWhite,
-                      0);
+    // Nothing found gives the default 0; that is not an error for the host.
+    uint32_t leftLongWhite;
+    ReadSettingsValue(HKEY_LOCAL_MACHINE, path, "LeftLongWhite", &leftLongWhite, 0);
+    return leftLongWhite;
+}
+
+void ReadLeftLongWhite(uint32_t slotIndex)
+{
+    // One store of the final value: another thread marking this slot's pairs meanwhile sees the
+    // old eye order or the new one, never the default the read starts from.
+    SlotTable[slotIndex].LeftLongWhite = ReadLeftLongWhiteSetting(slotIndex);
 }
 
 void LoadSlotSettings(uint32_t slotIndex)

@@ -102,7 +102,7 @@ TEST(HostileHost, EveryArgumentAtItsExtremes)
         EXPECT_TRUE(untouchedRightP8.Matches());
 
         // Which slots now hold the stored eye order: only the one the call was meant to read.
-        for (uint32_t slot = 0; slot < SLOT_COUNT; ++slot)
+        for (uint32_t slot = 0; slot < QEL_DD8_SLOT_COUNT; ++slot)
             EXPECT_EQ(PaintedLeftRun(plugin, slot), int(slot) == c.loadedSlot ? 6 : 2) << "slot " << slot;
         UnloadPlugin(plugin);
     }

@@ -54,7 +54,7 @@ long RunEveryHook(const PluginModule &p, long calls)
             if (!hooks[i]()) ++wrong;
         if (withWindow && !windowHooks[1]()) ++wrong;
         made += withWindow ? 2 : 0;
-        slot = (slot + 1) % SLOT_COUNT;
+        slot = (slot + 1) % QEL_DD8_SLOT_COUNT;
     }
     return wrong;
 }

@@ -2,6 +2,8 @@
 // 8-pixel X8R8G8B8 pair.
 #pragma once
 
+#include <stdint.h>
+
 #include "support/plugin_module.h"
 
 // 2 for eye order 0, 6 for any other; -1 when the hook failed or the row is not a marker.

@@ -4,26 +4,26 @@
 
 #include <windows.h>
 
-#include "plugin/plugin.h"
+#include "QELSIM_DD8.h"
 
 struct PluginModule {
     HMODULE module = nullptr;
-    decltype(&QEL_DD8PostInitialize) PostInitialize = nullptr;
-    decltype(&QEL_DD8PreDeinitialize) PreDeinitialize = nullptr;
-    decltype(&QEL_DD8PreStart) PreStart = nullptr;
-    decltype(&QEL_DD8PostStart) PostStart = nullptr;
-    decltype(&QEL_DD8PreQueue) PreQueue = nullptr;
-    decltype(&QEL_DD8PostQueue) PostQueue = nullptr;
-    decltype(&QEL_DD8PreDisplay) PreDisplay = nullptr;
-    decltype(&QEL_DD8PostDisplay) PostDisplay = nullptr;
-    decltype(&QEL_DD8PrePause) PrePause = nullptr;
-    decltype(&QEL_DD8PostPause) PostPause = nullptr;
-    decltype(&QEL_DD8Configure) Configure = nullptr;
-    decltype(&QEL_DD8InterlaceStart) InterlaceStart = nullptr;
-    decltype(&QEL_DD8InterlaceStop) InterlaceStop = nullptr;
-    decltype(&QEL_DD8InterlaceReversed) InterlaceReversed = nullptr;
-    decltype(&QEL_DD8PreDisplayRect) PreDisplayRect = nullptr;
-    decltype(&QEL_DD8PostInitializeEx) PostInitializeEx = nullptr;
+    PFN_QEL_DD8PostInitialize PostInitialize = nullptr;
+    PFN_QEL_DD8PreDeinitialize PreDeinitialize = nullptr;
+    PFN_QEL_DD8PreStart PreStart = nullptr;
+    PFN_QEL_DD8PostStart PostStart = nullptr;
+    PFN_QEL_DD8PreQueue PreQueue = nullptr;
+    PFN_QEL_DD8PostQueue PostQueue = nullptr;
+    PFN_QEL_DD8PreDisplay PreDisplay = nullptr;
+    PFN_QEL_DD8PostDisplay PostDisplay = nullptr;
+    PFN_QEL_DD8PrePause PrePause = nullptr;
+    PFN_QEL_DD8PostPause PostPause = nullptr;
+    PFN_QEL_DD8Configure Configure = nullptr;
+    PFN_QEL_DD8InterlaceStart InterlaceStart = nullptr;
+    PFN_QEL_DD8InterlaceStop InterlaceStop = nullptr;
+    PFN_QEL_DD8InterlaceReversed InterlaceReversed = nullptr;
+    PFN_QEL_DD8PreDisplayRect PreDisplayRect = nullptr;
+    PFN_QEL_DD8PostInitializeEx PostInitializeEx = nullptr;
 };
 
 // Loads QELSIM_DD8.dll afresh (so its slot table starts zeroed) and resolves every hook;
