@@ -1,9 +1,11 @@
 // The frame-pair marker's cost per displayed pair, against the floor of the unavoidable work
-// (the four lock/unlock pairs and a plain fill of the same bytes), on Direct3D 8 image surfaces
-// of a real device and on memory surface doubles; and the heap allocations of every hook.
+// (the four lock/unlock pairs and the fastest plain fill of the same bytes), on Direct3D 8 image
+// surfaces of a real device and on memory surface doubles; what a palettized pair's palette
+// read and search cost; and the heap allocations of every hook.
 #include <windows.h>
 
 #include <d3d8.h>
+#include <intrin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,27 +16,26 @@
 #include <vector>
 
 #include "support/device_double.h"
+#include "support/format_rules.h"
 #include "support/hook_workout.h"
 #include "support/import_hooks.h"
 #include "support/plugin_module.h"
 #include "support/real_device.h"
 #include "support/surface_double.h"
+#include "surface/surface.h"
 
 namespace {
 
-struct BenchFormat {
-    const char *name;
-    D3DFORMAT code;
-    uint32_t size;
-    uint32_t marker; // the stored marker pixel (P8: white's index in the bench palette)
-};
+const D3DFORMAT BenchFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_R8G8B8, D3DFMT_P8};
 
-const BenchFormat Formats[] = {
-    {"X8R8G8B8", D3DFMT_X8R8G8B8, 4, 0x000000FF},
-    {"R5G6B5", D3DFMT_R5G6B5, 2, 0x001F},
-    {"R8G8B8", D3DFMT_R8G8B8, 3, 0x0000FF},
-    {"P8", D3DFMT_P8, 1, 0xFF},
-};
+// The bench palette holds black at index 0 and white at 255, grey everywhere else.
+const uint32_t PALETTE_WHITE = 255;
+
+// The marker pixel as stored: blue, or on P8 the index of white.
+uint32_t MarkerPixel(const FormatRule &format)
+{
+    return StoredPixel(format, format.palettized ? PALETTE_WHITE : COLOUR_BLUE);
+}
 
 double Seconds()
 {
@@ -45,40 +46,35 @@ double Seconds()
     return double(now.QuadPart) / double(frequency.QuadPart);
 }
 
-// Writes the marker's bytes the plainest way: one typed fill per span.
-void PlainFill(uint8_t *first, uint32_t count, const BenchFormat &format, uint32_t pixel)
+// The fastest plain fill of a span's bytes (measured: a string store of 32-bit words, then the
+// odd bytes, is at least as fast as a byte string store): the same number of bytes at the same
+// places, all set to the marker pixel's low byte, since a 3-byte pixel cannot be repeated by a
+// word store.
+void FloorFill(uint8_t *first, size_t bytes, uint8_t value)
 {
-    switch (format.size) {
-    case 4: std::fill_n(reinterpret_cast<uint32_t *>(first), count, pixel); break;
-    case 2: std::fill_n(reinterpret_cast<uint16_t *>(first), count, uint16_t(pixel)); break;
-    case 1: std::memset(first, int(pixel), count); break;
-    default:
-        for (uint32_t i = 0; i < count; ++i) {
-            first[3 * i] = uint8_t(pixel);
-            first[3 * i + 1] = uint8_t(pixel >> 8);
-            first[3 * i + 2] = uint8_t(pixel >> 16);
-        }
-    }
+    __stosd(reinterpret_cast<unsigned long *>(first), value * 0x01010101u, bytes / 4);
+    __stosb(first + (bytes & ~size_t(3)), value, bytes & 3);
 }
 
-void FloorSpan(IDirect3DSurface8 *surface, const BenchFormat &format, uint32_t row, uint32_t x0,
+void FloorSpan(IDirect3DSurface8 *surface, const FormatRule &format, uint32_t row, uint32_t x0,
                uint32_t x1, uint32_t pixel)
 {
     D3DLOCKED_RECT locked;
     if (FAILED(surface->LockRect(&locked, nullptr, 0))) return;
-    PlainFill(static_cast<uint8_t *>(locked.pBits) + size_t(row) * locked.Pitch + x0 * format.size, x1 - x0,
-              format, pixel);
+    FloorFill(static_cast<uint8_t *>(locked.pBits) + ptrdiff_t(row) * locked.Pitch + x0 * format.size,
+              size_t(x1 - x0) * format.size, uint8_t(pixel));
     surface->UnlockRect();
 }
 
 // The unavoidable work of one pair with eye order 0: four locks, the run and the rest of each
 // bottom row.
-void FloorPair(IDirect3DSurface8 *left, IDirect3DSurface8 *right, const BenchFormat &format, uint32_t w,
+void FloorPair(IDirect3DSurface8 *left, IDirect3DSurface8 *right, const FormatRule &format, uint32_t w,
                uint32_t h)
 {
-    FloorSpan(left, format, h - 1, 0, w / 4, format.marker);
+    uint32_t marker = MarkerPixel(format);
+    FloorSpan(left, format, h - 1, 0, w / 4, marker);
     FloorSpan(left, format, h - 1, w / 4, w, 0);
-    FloorSpan(right, format, h - 1, 0, 3 * w / 4, format.marker);
+    FloorSpan(right, format, h - 1, 0, 3 * w / 4, marker);
     FloorSpan(right, format, h - 1, 3 * w / 4, w, 0);
 }
 
@@ -126,7 +122,7 @@ struct Measurement {
 };
 
 Measurement MeasurePair(const PluginModule &plugin, const Pair &pair, IDirect3DDevice8 *device,
-                        const BenchFormat &format, uint32_t w, uint32_t h)
+                        const FormatRule &format, uint32_t w, uint32_t h)
 {
     uint32_t result = 0;
     auto times = TimeAgainstEachOther(
@@ -136,7 +132,7 @@ Measurement MeasurePair(const PluginModule &plugin, const Pair &pair, IDirect3DD
     return {times.first, times.second};
 }
 
-std::unique_ptr<Pair> MakePair(bool real, RealDevice &realDevice, const BenchFormat &format, uint32_t w, uint32_t h)
+std::unique_ptr<Pair> MakePair(bool real, RealDevice &realDevice, const FormatRule &format, uint32_t w, uint32_t h)
 {
     if (real) {
         IDirect3DSurface8 *left = realDevice.CreateImageSurface(w, h, format.code);
@@ -153,7 +149,7 @@ std::unique_ptr<Pair> MakePair(bool real, RealDevice &realDevice, const BenchFor
     return std::unique_ptr<Pair>(new Pair{left, right, [=] { delete left; delete right; }});
 }
 
-void PrintRow(const char *kind, const BenchFormat &format, uint32_t w, uint32_t h, const Measurement &m)
+void PrintRow(const char *kind, const FormatRule &format, uint32_t w, uint32_t h, const Measurement &m)
 {
     std::printf("| %-7s | %-8s | %4u x %-4u | %9.2f | %9.2f | %5.2f |\n", kind, format.name, w, h, m.hook, m.floor,
                 m.hook / m.floor);
@@ -173,7 +169,7 @@ int main(int argc, char **argv)
     RealDevice realDevice;
     Palette palette = GreyPalette();
     palette[0] = {0, 0, 0, 0};
-    palette[255] = {255, 255, 255, 0};
+    palette[PALETTE_WHITE] = {255, 255, 255, 0};
     // Wine's device never returns a palette, so P8 pairs get a device double that does; the
     // surfaces stay real or doubles as the row says.
     PaletteDevice paletteDevice(palette);
@@ -187,16 +183,17 @@ int main(int argc, char **argv)
             std::printf("(no real Direct3D 8 device: real surfaces skipped)\n");
             continue;
         }
-        for (const BenchFormat &format : Formats)
+        for (D3DFORMAT code : BenchFormats)
             for (const auto &size : sizes) {
                 if (quick && size[0] > 640) continue;
+                const FormatRule &format = RuleFor(code);
                 std::unique_ptr<Pair> pair = MakePair(real, realDevice, format, size[0], size[1]);
                 if (!pair) {
                     std::printf("| %-7s | %-8s | %4u x %-4u | cannot create the surfaces |\n", real ? "real" : "double",
                                 format.name, size[0], size[1]);
                     continue;
                 }
-                IDirect3DDevice8 *device = format.code == D3DFMT_P8 ? paletteDevice.Device() : realDevice.Device();
+                IDirect3DDevice8 *device = format.palettized ? paletteDevice.Device() : realDevice.Device();
                 PrintRow(real ? "real" : "double", format, size[0], size[1],
                          MeasurePair(plugin, *pair, device, format, size[0], size[1]));
                 pair->release();
@@ -211,16 +208,29 @@ int main(int argc, char **argv)
         double first = 0, last = 0;
         for (uint32_t h : {480u, 1080u, 2160u, 4320u}) {
             if (quick && h > 480) continue;
-            std::unique_ptr<Pair> pair = MakePair(real, realDevice, Formats[0], 1920, h);
+            const FormatRule &format = RuleFor(D3DFMT_X8R8G8B8);
+            std::unique_ptr<Pair> pair = MakePair(real, realDevice, format, 1920, h);
             if (!pair) continue;
-            Measurement m = MeasurePair(plugin, *pair, realDevice.Device(), Formats[0], 1920, h);
-            PrintRow(real ? "real" : "double", Formats[0], 1920, h, m);
+            Measurement m = MeasurePair(plugin, *pair, realDevice.Device(), format, 1920, h);
+            PrintRow(real ? "real" : "double", format, 1920, h, m);
             (h == 480 ? first : last) = m.hook;
             pair->release();
         }
         if (first > 0 && last > 0)
             std::printf("| %-7s | 4320 rows cost %.2f x the 480-row case |\n", real ? "real" : "double", last / first);
     }
+
+    // A palettized pair's extra work: the device's own palette read, and the read with the
+    // search for exact black and white as the painter calls it.
+    PALETTEENTRY entries[256];
+    const uint32_t wanted[REFERENCE_COLOUR_COUNT] = {1, 0, 0, 0, 1, 0, 0};
+    uint32_t indices[REFERENCE_COLOUR_COUNT] = {};
+    auto read = [&] { paletteDevice.Device()->GetPaletteEntries(0, entries); };
+    auto readAndSearch = [&] { MatchPaletteColours(paletteDevice.Device(), wanted, indices); };
+    std::pair<double, double> palettePath = TimeAgainstEachOther(read, readAndSearch);
+    std::printf("\nP8 palette (black at 0, white at %u, grey elsewhere) on the device double, per pair: "
+                "read %.3f us, read and search %.3f us, search %.3f us\n",
+                PALETTE_WHITE, palettePath.first, palettePath.second, palettePath.second - palettePath.first);
 
     const long calls = 100000;
     CountImports(plugin.module);

@@ -19,10 +19,9 @@ bool IsInverted(const RECT *rect) { return rect->right < rect->left || rect->bot
 uint32_t RectWidth(const RECT *rect) { return uint32_t(rect->right) - uint32_t(rect->left); }
 uint32_t RectHeight(const RECT *rect) { return uint32_t(rect->bottom) - uint32_t(rect->top); }
 
-ResultCode ChooseColours(IDirect3DDevice8 *device, IDirect3DSurface8 *leftSurface,
-                         MarkerColours *colours)
+ResultCode ChooseColours(IDirect3DDevice8 *device, uint32_t leftFormat, MarkerColours *colours)
 {
-    switch (FormatBitsPerPixel(DescribeSurface(leftSurface).Format)) {
+    switch (FormatBitsPerPixel(leftFormat)) {
     case 8: {
         const uint32_t wanted[REFERENCE_COLOUR_COUNT] = {1, 0, 0, 0, 1, 0, 0};
         uint32_t indices[REFERENCE_COLOUR_COUNT] = {};
@@ -45,18 +44,22 @@ ResultCode ChooseColours(IDirect3DDevice8 *device, IDirect3DSurface8 *leftSurfac
     }
 }
 
-// Two fills on the image's last row: the run, then black to the rectangle's right edge.
-ResultCode MarkImage(IDirect3DSurface8 *surface, const RECT *rect, uint32_t width,
-                     uint32_t height, uint32_t runLength, const MarkerColours &colours)
+// Two fills on the image's last row: the run, then black to the rectangle's right edge; both
+// work from one description of the surface.
+ResultCode MarkImage(IDirect3DSurface8 *surface, const D3DSURFACE_DESC &desc, const RECT *rect,
+                     uint32_t width, uint32_t height, uint32_t runLength,
+                     const MarkerColours &colours)
 {
     uint32_t left = uint32_t(rect->left);
     uint32_t markerRow = uint32_t(rect->top) + height - 1;
     // An image of height 0 has no last row: its fills cover no row at all.
     uint32_t rowEnd = height == 0 ? markerRow : markerRow + 1;
 
-    ResultCode result = FillSpan(surface, colours.run, left, markerRow, left + runLength, rowEnd);
+    ResultCode result =
+        FillDescribedSpan(surface, desc, colours.run, left, markerRow, left + runLength, rowEnd);
     if (result != RESULT_OK) return result;
-    return FillSpan(surface, colours.rest, left + runLength, markerRow, left + width, rowEnd);
+    return FillDescribedSpan(surface, desc, colours.rest, left + runLength, markerRow,
+                             left + width, rowEnd);
 }
 
 } // namespace
@@ -72,8 +75,9 @@ ResultCode PaintFramePairMarker(uint32_t leftLongWhite, IDirect3DDevice8 *device
     if (RectWidth(rightRect) != width || RectHeight(rightRect) != height)
         return RESULT_BAD_GEOMETRY;
 
+    D3DSURFACE_DESC leftDesc = DescribeSurface(leftSurface);
     MarkerColours colours = {MARKER_BLACK, MARKER_BLACK};
-    ResultCode result = ChooseColours(device, leftSurface, &colours);
+    ResultCode result = ChooseColours(device, leftDesc.Format, &colours);
     if (result != RESULT_OK) return result;
 
     // The product is formed in 32 bits on purpose: the run lengths are defined that way.
@@ -82,7 +86,9 @@ ResultCode PaintFramePairMarker(uint32_t leftLongWhite, IDirect3DDevice8 *device
     uint32_t leftRun = leftLongWhite ? longRun : shortRun;
     uint32_t rightRun = leftLongWhite ? shortRun : longRun;
 
-    result = MarkImage(leftSurface, leftRect, width, height, leftRun, colours);
+    result = MarkImage(leftSurface, leftDesc, leftRect, width, height, leftRun, colours);
     if (result != RESULT_OK) return result;
-    return MarkImage(rightSurface, rightRect, width, height, rightRun, colours);
+    // Described only now: the right surface is not looked at when the left one failed.
+    return MarkImage(rightSurface, DescribeSurface(rightSurface), rightRect, width, height,
+                     rightRun, colours);
 }

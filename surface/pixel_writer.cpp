@@ -1,7 +1,6 @@
 // The surface pixel writer: every format the plug-in knows, how a colour is packed into it, and
 // the span fill and palette search built on that.
 #include <intrin.h>
-#include <string.h>
 
 #include "surface/surface.h"
 
@@ -54,27 +53,54 @@ uint32_t PackComponents(Packing packing, uint32_t r, uint32_t g, uint32_t b)
     return 0;
 }
 
+// A 32-bit store at any address: the marker's spans start wherever the rectangle does.
+typedef uint32_t __attribute__((may_alias, aligned(1))) UnalignedDword;
+typedef uint16_t __attribute__((may_alias, aligned(1))) UnalignedWord;
+
+// How many 3-byte pixels are written one by one before the rest of the span is copied from
+// them. The copy runs at the speed of a string fill only when its source lies a whole number of
+// 64-byte lines behind it (measured: 96, 144 and 192 bytes are fast, 66, 72 and 120 bytes four
+// times slower), so 64 pixels, 192 bytes.
+const uint32_t THREE_BYTE_SEED_PIXELS = 64;
+
+// Four 3-byte pixels are three 32-bit words; the first SEED pixels are stored that way and the
+// rest of the span is a forward copy of the bytes 192 back, which repeats them.
+void WriteThreeBytePixels(uint8_t *first, uint32_t count, uint32_t pixel)
+{
+    const uint32_t words[3] = {pixel | (pixel << 24), (pixel >> 8) | (pixel << 16),
+                               (pixel >> 16) | (pixel << 8)};
+    uint32_t seeded = count < THREE_BYTE_SEED_PIXELS ? count : THREE_BYTE_SEED_PIXELS;
+    uint32_t i = 0;
+    for (; i + 4 <= seeded; i += 4) {
+        UnalignedDword *group = reinterpret_cast<UnalignedDword *>(first + 3 * size_t(i));
+        group[0] = words[0];
+        group[1] = words[1];
+        group[2] = words[2];
+    }
+    for (; i < seeded; ++i) {
+        first[3 * size_t(i)] = uint8_t(pixel);
+        first[3 * size_t(i) + 1] = uint8_t(pixel >> 8);
+        first[3 * size_t(i) + 2] = uint8_t(pixel >> 16);
+    }
+    if (count > seeded) __movsb(first + 3 * size_t(seeded), first, 3 * size_t(count - seeded));
+}
+
 // Writes count pixels from first on, each stored little-endian in pixelSize bytes (a 3-byte
-// pixel as its low, middle and high byte). One fill per size, so that a marker row costs about
-// what a plain fill does. Four-byte pixels use the string store: a plain store loop runs at a
-// speed that depends on where the linker happens to place it.
+// pixel as its low, middle and high byte). Every size runs at about the speed of a string fill
+// of the same bytes; plain store loops measured two to four times slower for 2 and 3 bytes.
 void WritePixels(uint8_t *first, uint32_t count, uint32_t pixelSize, uint32_t pixel)
 {
     switch (pixelSize) {
     case 1:
-        memset(first, int(pixel & 0xFF), count);
+        __stosb(first, uint8_t(pixel), count);
         break;
-    case 2: {
-        uint16_t value = uint16_t(pixel);
-        for (uint32_t i = 0; i < count; ++i) memcpy(first + 2 * size_t(i), &value, 2);
+    case 2:
+        // Two pixels a 32-bit word, and the odd one last.
+        __stosd(reinterpret_cast<unsigned long *>(first), (pixel & 0xFFFF) * 0x10001u, count / 2);
+        if (count & 1) *reinterpret_cast<UnalignedWord *>(first + 2 * size_t(count - 1)) = uint16_t(pixel);
         break;
-    }
     case 3:
-        for (uint32_t i = 0; i < count; ++i) {
-            first[3 * size_t(i)] = uint8_t(pixel);
-            first[3 * size_t(i) + 1] = uint8_t(pixel >> 8);
-            first[3 * size_t(i) + 2] = uint8_t(pixel >> 16);
-        }
+        WriteThreeBytePixels(first, count, pixel);
         break;
     case 4:
         __stosd(reinterpret_cast<unsigned long *>(first), pixel, count);
@@ -82,13 +108,41 @@ void WritePixels(uint8_t *first, uint32_t count, uint32_t pixelSize, uint32_t pi
     }
 }
 
+// The lowest palette index holding exactly the colour; 256 when none does.
+uint32_t FindExactIndex(const PALETTEENTRY palette[256], const uint8_t colour[3])
+{
+    for (uint32_t j = 0; j < 256; ++j)
+        if (palette[j].peRed == colour[0] && palette[j].peGreen == colour[1] &&
+            palette[j].peBlue == colour[2])
+            return j;
+    return 256;
+}
+
+// The palette index nearest to the colour by squared distance; ties go to the lowest index.
+uint32_t FindNearestIndex(const PALETTEENTRY palette[256], const uint8_t colour[3])
+{
+    uint32_t bestDistance = 0xFFFFFFFF, nearest = 0;
+    for (uint32_t j = 0; j < 256; ++j) {
+        int32_t dr = int32_t(colour[0]) - palette[j].peRed;
+        int32_t dg = int32_t(colour[1]) - palette[j].peGreen;
+        int32_t db = int32_t(colour[2]) - palette[j].peBlue;
+        uint32_t distance = uint32_t(dr * dr + dg * dg + db * db);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            nearest = j;
+        }
+    }
+    return nearest;
+}
+
 } // namespace
 
 D3DSURFACE_DESC DescribeSurface(IDirect3DSurface8 *surface)
 {
-    D3DSURFACE_DESC desc;
-    memset(&desc, 0, sizeof(desc));
-    surface->GetDesc(&desc);
+    D3DSURFACE_DESC desc = D3DSURFACE_DESC();
+    // A surface that cannot describe itself may still have written a size into desc: that
+    // size is not to be believed, so it reads as unknown.
+    if (surface->GetDesc(&desc) != D3D_OK) desc = D3DSURFACE_DESC();
     return desc;
 }
 
@@ -113,8 +167,14 @@ ResultCode FillSpan(IDirect3DSurface8 *surface, ColourValue colour, uint32_t xSt
                     uint32_t yStart, uint32_t xEnd, uint32_t yEnd)
 {
     if (!surface) return RESULT_BAD_ARGUMENT;
-    // One GetDesc and one table look-up serve the checks, the packing and the clipping.
-    D3DSURFACE_DESC desc = DescribeSurface(surface);
+    return FillDescribedSpan(surface, DescribeSurface(surface), colour, xStart, yStart, xEnd, yEnd);
+}
+
+ResultCode FillDescribedSpan(IDirect3DSurface8 *surface, const D3DSURFACE_DESC &desc,
+                             ColourValue colour, uint32_t xStart, uint32_t yStart, uint32_t xEnd,
+                             uint32_t yEnd)
+{
+    // One table look-up serves the checks, the packing and the clipping.
     const SurfaceFormat *format = FindSurfaceFormat(desc.Format);
     if (!format || format->depth == 0) return RESULT_BAD_ARGUMENT;
     if (format->depth == 8 && desc.Format != D3DFMT_R3G3B2 && desc.Format != D3DFMT_P8)
@@ -127,6 +187,13 @@ ResultCode FillSpan(IDirect3DSurface8 *surface, ColourValue colour, uint32_t xSt
 
     D3DLOCKED_RECT locked;
     if (surface->LockRect(&locked, NULL, 0) != D3D_OK) return RESULT_LOCK_FAILED;
+    // Rows closer together than a row of pixels would make the last row run past the locked
+    // memory: such a lock is handed back unused. A bottom-up surface's negative pitch is fine.
+    uint32_t rowDistance = locked.Pitch < 0 ? 0u - uint32_t(locked.Pitch) : uint32_t(locked.Pitch);
+    if (uint64_t(rowDistance) < uint64_t(desc.Width) * pixelSize) {
+        surface->UnlockRect();
+        return RESULT_LOCK_FAILED;
+    }
 
     // All bounds are unsigned: coordinates left of or above the surface are huge, so they clip.
     uint32_t columnEnd = xEnd < desc.Width ? xEnd : desc.Width;
@@ -148,26 +215,20 @@ ResultCode MatchPaletteColours(IDirect3DDevice8 *device,
     // Without a device there is no palette to read: the same answer as a failing read.
     if (!device) return RESULT_PALETTE_MISMATCH;
     PALETTEENTRY palette[256];
-    memset(palette, 0, sizeof(palette));
+    __stosd(reinterpret_cast<unsigned long *>(palette), 0, 256);
     if (device->GetPaletteEntries(0, palette) != D3D_OK) return RESULT_PALETTE_MISMATCH;
 
     for (uint32_t i = 0; i < REFERENCE_COLOUR_COUNT; ++i) {
         if (!wanted[i]) continue;
-        const uint8_t *reference = ReferenceColours[i];
-        uint32_t bestDistance = 0xFFFFFFFF;
-        indices[i] = 0;
-        for (uint32_t j = 0; j < 256; ++j) {
-            int32_t dr = int32_t(reference[0]) - palette[j].peRed;
-            int32_t dg = int32_t(reference[1]) - palette[j].peGreen;
-            int32_t db = int32_t(reference[2]) - palette[j].peBlue;
-            uint32_t distance = uint32_t(dr * dr + dg * dg + db * db);
-            // Strictly less: ties go to the lowest index.
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                indices[i] = j;
-            }
+        // The lowest exact index is what the nearest-colour search with ties to the lowest
+        // index finds too, at a fraction of the cost; the search runs only when there is none.
+        uint32_t exact = FindExactIndex(palette, ReferenceColours[i]);
+        if (exact < 256) {
+            indices[i] = exact;
+            continue;
         }
-        if (bestDistance != 0) return RESULT_PALETTE_MISMATCH;
+        indices[i] = FindNearestIndex(palette, ReferenceColours[i]);
+        return RESULT_PALETTE_MISMATCH;
     }
     return RESULT_OK;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/device_double.h"
+#include "support/format_rules.h"
 #include "support/plugin_module.h"
 #include "support/real_device.h"
 #include "support/settings_registry.h"
@@ -34,12 +35,6 @@ protected:
     RealDevice device;
 };
 
-struct RealFormat {
-    D3DFORMAT format;
-    uint32_t size;
-    uint32_t blue; // the marker pixel
-};
-
 // Every pixel of the surface as the pattern left it, but for row `row`'s expected marker.
 std::vector<uint8_t> PatternWithMarker(uint32_t width, uint32_t height, uint32_t size, uint32_t run,
                                        uint32_t marker)
@@ -52,27 +47,22 @@ std::vector<uint8_t> PatternWithMarker(uint32_t width, uint32_t height, uint32_t
     return bytes;
 }
 
-TEST_F(DisplayHookOnRealDevice, MarksRealSurfacesOfEveryFormatAWineDeviceDraws)
+TEST_F(DisplayHookOnRealDevice, MarksRealSurfacesOfEveryFormatWithoutAPalette)
 {
-    const RealFormat formats[] = {
-        {D3DFMT_R8G8B8, 3, 0x0000FF},   {D3DFMT_A8R8G8B8, 4, 0x000000FF},
-        {D3DFMT_X8R8G8B8, 4, 0x000000FF}, {D3DFMT_R5G6B5, 2, 0x001F},
-        {D3DFMT_X1R5G5B5, 2, 0x001F},   {D3DFMT_A1R5G5B5, 2, 0x001F},
-        {D3DFMT_A4R4G4B4, 2, 0x000F},   {D3DFMT_X4R4G4B4, 2, 0x000F},
-        {D3DFMT_A8R3G3B2, 2, 0x0003},
-    };
     const uint32_t width = 64, height = 8;
-    for (const RealFormat &f : formats) {
-        SCOPED_TRACE(testing::Message() << "format " << f.format);
-        IDirect3DSurface8 *left = device.CreateImageSurface(width, height, f.format);
-        IDirect3DSurface8 *right = device.CreateImageSurface(width, height, f.format);
+    for (const FormatRule &f : FormatRules) {
+        if (!f.drawable || f.depth == 8) continue;
+        SCOPED_TRACE(f.name);
+        IDirect3DSurface8 *left = device.CreateImageSurface(width, height, f.code);
+        IDirect3DSurface8 *right = device.CreateImageSurface(width, height, f.code);
         ASSERT_TRUE(left && right);
         FillSurfaceWithPattern(left, width * f.size);
         FillSurfaceWithPattern(right, width * f.size);
 
+        uint32_t blue = StoredPixel(f, COLOUR_BLUE);
         EXPECT_EQ(plugin.PreDisplay(0, 0, device.Device(), left, right), RESULT_OK);
-        EXPECT_EQ(ReadSurface(left, width * f.size), PatternWithMarker(width, height, f.size, 16, f.blue));
-        EXPECT_EQ(ReadSurface(right, width * f.size), PatternWithMarker(width, height, f.size, 48, f.blue));
+        EXPECT_EQ(ReadSurface(left, width * f.size), PatternWithMarker(width, height, f.size, 16, blue));
+        EXPECT_EQ(ReadSurface(right, width * f.size), PatternWithMarker(width, height, f.size, 48, blue));
         left->Release();
         right->Release();
     }
@@ -111,14 +101,19 @@ TEST_F(DisplayHookOnRealDevice, FullFramePairFollowsTheSlotsEyeOrder)
     right->Release();
 }
 
-TEST_F(DisplayHookOnRealDevice, RealDeviceWithoutAReadablePaletteLeavesP8Untouched)
+TEST_F(DisplayHookOnRealDevice, WhereTheDevicesPaletteReadFailsEightBitPairsStayUntouched)
 {
-    // Wine's device never returns a palette, so an 8-bit pair must come back unmarked.
-    for (D3DFORMAT format : {D3DFMT_P8, D3DFMT_A8P8}) {
-        SCOPED_TRACE(testing::Message() << "format " << format);
-        uint32_t size = format == D3DFMT_P8 ? 1 : 2;
-        IDirect3DSurface8 *left = device.CreateImageSurface(64, 8, format);
-        IDirect3DSurface8 *right = device.CreateImageSurface(64, 8, format);
+    // Wine's device never returns a palette; a device that does (Windows) is tested on the
+    // palette device double instead.
+    PALETTEENTRY entries[256] = {};
+    if (device.Device()->GetPaletteEntries(0, entries) == D3D_OK)
+        GTEST_SKIP() << "this device's palette can be read";
+    for (const FormatRule &f : FormatRules) {
+        if (f.depth != 8) continue;
+        SCOPED_TRACE(f.name);
+        const uint32_t size = f.size;
+        IDirect3DSurface8 *left = device.CreateImageSurface(64, 8, f.code);
+        IDirect3DSurface8 *right = device.CreateImageSurface(64, 8, f.code);
         ASSERT_TRUE(left && right);
         FillSurfaceWithPattern(left, 64 * size);
         FillSurfaceWithPattern(right, 64 * size);
@@ -139,12 +134,13 @@ TEST_F(DisplayHook, P8PairOnAPaletteDeviceGetsWhiteOnBlack)
     palette[0] = {0, 0, 0, 0};
     palette[255] = {255, 255, 255, 0};
     PaletteDevice device(palette);
-    SurfaceDouble left(D3DFMT_P8, 100, 3, 1, 4), right(D3DFMT_P8, 100, 3, 1, 4);
+    const FormatRule p8 = RuleFor(D3DFMT_P8);
+    SurfaceDouble left(p8.code, 100, 3, p8.size, 4), right(p8.code, 100, 3, p8.size, 4);
     ExpectedMemory expectedLeft(left), expectedRight(right);
-    expectedLeft.Paint(2, 0, 25, 0xFF, 1);
-    expectedLeft.Paint(2, 25, 100, 0x00, 1);
-    expectedRight.Paint(2, 0, 75, 0xFF, 1);
-    expectedRight.Paint(2, 75, 100, 0x00, 1);
+    expectedLeft.Paint(2, 0, 25, StoredPixel(p8, 255), p8.size);
+    expectedLeft.Paint(2, 25, 100, StoredPixel(p8, 0), p8.size);
+    expectedRight.Paint(2, 0, 75, StoredPixel(p8, 255), p8.size);
+    expectedRight.Paint(2, 75, 100, StoredPixel(p8, 0), p8.size);
     EXPECT_EQ(plugin.PreDisplay(0, 3, device.Device(), &left, &right), RESULT_OK);
     EXPECT_TRUE(expectedLeft.Matches());
     EXPECT_TRUE(expectedRight.Matches());
@@ -167,14 +163,77 @@ TEST_F(DisplayHook, RefusedCallsDrawNothing)
 
 TEST_F(DisplayHook, RightLockRefusedLeavesTheLeftImageMarked)
 {
-    SurfaceDouble left(D3DFMT_R5G6B5, 40, 2, 2), right(D3DFMT_R5G6B5, 40, 2, 2);
+    const FormatRule r5g6b5 = RuleFor(D3DFMT_R5G6B5);
+    SurfaceDouble left(r5g6b5.code, 40, 2, r5g6b5.size), right(r5g6b5.code, 40, 2, r5g6b5.size);
     right.RefuseLocksFrom(0);
     ExpectedMemory expectedLeft(left), untouchedRight(right);
-    expectedLeft.Paint(1, 0, 10, 0x001F, 2);
-    expectedLeft.Paint(1, 10, 40, 0, 2);
+    expectedLeft.Paint(1, 0, 10, StoredPixel(r5g6b5, COLOUR_BLUE), r5g6b5.size);
+    expectedLeft.Paint(1, 10, 40, 0, r5g6b5.size);
     EXPECT_EQ(plugin.PreDisplay(0, 1, nullptr, &left, &right), RESULT_LOCK_FAILED);
     EXPECT_TRUE(expectedLeft.Matches());
     EXPECT_TRUE(untouchedRight.Matches());
+}
+
+// How a surface double lies: the pitch its lock reports (a row of pixels is 256 bytes), and
+// whether its GetDesc fails after writing a size of 4096 x 4097 pixels.
+struct Lie {
+    int32_t pitch;
+    bool descriptionFails;
+};
+const Lie Honest = {256, false}, ShortPitch = {128, false}, BottomUp = {-256, false},
+          FailedDescription = {256, true};
+
+struct LyingSurfaceCase {
+    const char *label;
+    Lie left, right;
+    bool rectangleHook;
+    ResultCode result;
+    bool leftMarked, rightMarked;
+};
+
+TEST_F(DisplayHook, SurfacesThatLieAboutThemselvesAreRefusedUnwritten)
+{
+    const LyingSurfaceCase cases[] = {
+        {"both descriptions fail", FailedDescription, FailedDescription, false, RESULT_BAD_ARGUMENT, false, false},
+        {"left description fails, rectangles given", FailedDescription, Honest, true, RESULT_BAD_ARGUMENT, false, false},
+        {"right description fails, rectangles given", Honest, FailedDescription, true, RESULT_BAD_ARGUMENT, true, false},
+        {"left pitch half a row", ShortPitch, Honest, false, RESULT_LOCK_FAILED, false, false},
+        {"right pitch half a row", Honest, ShortPitch, false, RESULT_LOCK_FAILED, true, false},
+        {"bottom-up pair", BottomUp, BottomUp, false, RESULT_OK, true, true},
+    };
+    const uint32_t width = 64, height = 4;
+    const FormatRule x8r8g8b8 = RuleFor(D3DFMT_X8R8G8B8);
+    for (const LyingSurfaceCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        SurfaceDouble left(x8r8g8b8.code, width, height, SurfaceDouble::LockPitch{c.left.pitch});
+        SurfaceDouble right(x8r8g8b8.code, width, height, SurfaceDouble::LockPitch{c.right.pitch});
+        if (c.left.descriptionFails) left.FailDescriptions(x8r8g8b8.code, 4096, 4097);
+        if (c.right.descriptionFails) right.FailDescriptions(x8r8g8b8.code, 4096, 4097);
+        ExpectedMemory expectedLeft(left), expectedRight(right);
+        uint32_t blue = StoredPixel(x8r8g8b8, COLOUR_BLUE);
+        if (c.leftMarked) {
+            expectedLeft.Paint(height - 1, 0, 16, blue, 4);
+            expectedLeft.Paint(height - 1, 16, width, 0, 4);
+        }
+        if (c.rightMarked) {
+            expectedRight.Paint(height - 1, 0, 48, blue, 4);
+            expectedRight.Paint(height - 1, 48, width, 0, 4);
+        }
+
+        RECT rect = {0, 0, LONG(width), LONG(height)};
+        EXPECT_EQ(c.rectangleHook ? plugin.PreDisplayRect(0, 0, nullptr, &left, &rect, &right, &rect)
+                                  : plugin.PreDisplay(0, 0, nullptr, &left, &right),
+                  c.result);
+        EXPECT_TRUE(expectedLeft.Matches());
+        EXPECT_TRUE(expectedRight.Matches());
+        EXPECT_FALSE(left.Locked() || right.Locked()) << "a surface was left locked";
+        if (c.left.descriptionFails) {
+            EXPECT_EQ(left.Locks(), 0u);
+        }
+        if (c.right.descriptionFails) {
+            EXPECT_EQ(right.Locks(), 0u);
+        }
+    }
 }
 
 TEST_F(DisplayHook, NeverLoadsSettingsItself)

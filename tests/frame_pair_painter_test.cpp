@@ -7,6 +7,7 @@
 
 #include "marker/marker.h"
 #include "support/device_double.h"
+#include "support/format_rules.h"
 #include "support/surface_double.h"
 #include "support/surface_image.h"
 
@@ -20,25 +21,24 @@ Palette BlackAt0WhiteAt255()
     return palette;
 }
 
-struct FormatCase {
-    D3DFORMAT format;
-    uint32_t size;
-    uint32_t marker, black;
-};
-
-// Runs the painter on a whole-surface pair and checks both images' last rows.
-void ExpectWholeSurfaceMarker(const FormatCase &c, uint32_t leftLongWhite)
+// Runs the painter on a whole-surface pair and checks both images' last rows: blue on black,
+// or on an 8-bit format the palette's white and black indices (255 and 0), each packed for the
+// surface as a colour whose red is the index.
+void ExpectWholeSurfaceMarker(const FormatRule &format, uint32_t leftLongWhite)
 {
-    SCOPED_TRACE(testing::Message() << "format " << c.format << ", LeftLongWhite " << leftLongWhite);
+    SCOPED_TRACE(testing::Message() << format.name << ", LeftLongWhite " << leftLongWhite);
     const uint32_t width = 64, height = 8;
-    SurfaceDouble left(c.format, width, height, c.size, 5), right(c.format, width, height, c.size, 5);
+    const uint32_t size = format.size;
+    uint32_t marker = StoredPixel(format, format.depth == 8 ? 255 : COLOUR_BLUE);
+    uint32_t black = StoredPixel(format, 0);
+    SurfaceDouble left(format.code, width, height, size, 5), right(format.code, width, height, size, 5);
     PaletteDevice device(BlackAt0WhiteAt255());
     ExpectedMemory expectedLeft(left), expectedRight(right);
     uint32_t leftRun = leftLongWhite ? 48 : 16, rightRun = leftLongWhite ? 16 : 48;
-    expectedLeft.Paint(height - 1, 0, leftRun, c.marker, c.size);
-    expectedLeft.Paint(height - 1, leftRun, width, c.black, c.size);
-    expectedRight.Paint(height - 1, 0, rightRun, c.marker, c.size);
-    expectedRight.Paint(height - 1, rightRun, width, c.black, c.size);
+    expectedLeft.Paint(height - 1, 0, leftRun, marker, size);
+    expectedLeft.Paint(height - 1, leftRun, width, black, size);
+    expectedRight.Paint(height - 1, 0, rightRun, marker, size);
+    expectedRight.Paint(height - 1, rightRun, width, black, size);
 
     RECT rect = {0, 0, LONG(width), LONG(height)};
     EXPECT_EQ(PaintFramePairMarker(leftLongWhite, device.Device(), &left, &rect, &right, &rect),
@@ -53,18 +53,9 @@ void ExpectWholeSurfaceMarker(const FormatCase &c, uint32_t leftLongWhite)
 
 TEST(FramePairMarker, MarkerPixelsForEveryDrawableFormat)
 {
-    const FormatCase cases[] = {
-        {D3DFMT_R8G8B8, 3, 0x0000FF, 0},   {D3DFMT_A8R8G8B8, 4, 0x000000FF, 0},
-        {D3DFMT_X8R8G8B8, 4, 0x000000FF, 0}, {D3DFMT_R5G6B5, 2, 0x001F, 0},
-        {D3DFMT_X1R5G5B5, 2, 0x001F, 0},   {D3DFMT_A1R5G5B5, 2, 0x001F, 0},
-        {D3DFMT_A4R4G4B4, 2, 0x000F, 0},   {D3DFMT_X4R4G4B4, 2, 0x000F, 0},
-        {D3DFMT_A8R3G3B2, 2, 0x03, 0},
-        // Depth 8: the palette's white and black indices, packed for the surface. On R3G3B2
-        // an index is packed as a colour whose red is the index: 255 gives 0xE0.
-        {D3DFMT_P8, 1, 0xFF, 0x00},        {D3DFMT_R3G3B2, 1, 0xE0, 0x00},
-    };
-    for (const FormatCase &c : cases)
-        for (uint32_t leftLongWhite : {0u, 1u, 0x80000000u}) ExpectWholeSurfaceMarker(c, leftLongWhite);
+    for (const FormatRule &format : FormatRules)
+        if (format.drawable)
+            for (uint32_t leftLongWhite : {0u, 1u, 0x80000000u}) ExpectWholeSurfaceMarker(format, leftLongWhite);
 }
 
 struct RunCase {
@@ -213,9 +204,9 @@ TEST(FramePairMarker, FailuresReturnTheFirstFailingResultAndKeepEarlierSpans)
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.label);
         const uint32_t width = 40, height = 6;
-        auto sizeOf = [](D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 ? 4u : 1u; };
-        SurfaceDouble left(c.leftFormat, width, height, sizeOf(c.leftFormat));
-        SurfaceDouble right(c.rightFormat, width, height, sizeOf(c.rightFormat));
+        const FormatRule &leftRule = RuleFor(c.leftFormat), &rightRule = RuleFor(c.rightFormat);
+        SurfaceDouble left(c.leftFormat, width, height, leftRule.size);
+        SurfaceDouble right(c.rightFormat, width, height, rightRule.size);
         left.RefuseLocksFrom(c.leftRefuseFrom);
         right.RefuseLocksFrom(c.rightRefuseFrom);
         Palette withoutWhite = BlackAt0WhiteAt255();
@@ -226,20 +217,15 @@ TEST(FramePairMarker, FailuresReturnTheFirstFailingResultAndKeepEarlierSpans)
         if (c.device == FAILING_PALETTE)
             device.reset(new PaletteDevice(BlackAt0WhiteAt255(), D3DERR_INVALIDCALL));
 
-        // Completed spans hold blue or, for a palettized left surface, white's index 255,
-        // which an X8R8G8B8 right surface packs as a colour whose red is 255.
-        bool palettized = c.leftFormat == D3DFMT_P8;
-        auto markerPixel = [&](D3DFORMAT format) {
-            if (!palettized) return 0x000000FFu;
-            return format == D3DFMT_P8 ? 0xFFu : 0x00FF0000u;
-        };
-        uint32_t leftMarker = markerPixel(c.leftFormat), rightMarker = markerPixel(c.rightFormat);
+        // Completed spans hold blue or, for an 8-bit left surface, white's index 255, which an
+        // X8R8G8B8 right surface packs as a colour whose red is 255.
+        uint32_t markerColour = leftRule.depth == 8 ? 255 : COLOUR_BLUE;
         ExpectedMemory expectedLeft(left), expectedRight(right);
         const uint32_t row = height - 1, shortRun = 10, longRun = 30;
-        if (c.spansDrawn >= 1) expectedLeft.Paint(row, 0, shortRun, leftMarker, sizeOf(c.leftFormat));
-        if (c.spansDrawn >= 2) expectedLeft.Paint(row, shortRun, width, 0, sizeOf(c.leftFormat));
-        if (c.spansDrawn >= 3) expectedRight.Paint(row, 0, longRun, rightMarker, sizeOf(c.rightFormat));
-        if (c.spansDrawn >= 4) expectedRight.Paint(row, longRun, width, 0, sizeOf(c.rightFormat));
+        if (c.spansDrawn >= 1) expectedLeft.Paint(row, 0, shortRun, StoredPixel(leftRule, markerColour), leftRule.size);
+        if (c.spansDrawn >= 2) expectedLeft.Paint(row, shortRun, width, 0, leftRule.size);
+        if (c.spansDrawn >= 3) expectedRight.Paint(row, 0, longRun, StoredPixel(rightRule, markerColour), rightRule.size);
+        if (c.spansDrawn >= 4) expectedRight.Paint(row, longRun, width, 0, rightRule.size);
 
         RECT rect = {0, 0, LONG(width), LONG(height)};
         EXPECT_EQ(PaintFramePairMarker(0, device ? device->Device() : nullptr, &left, &rect, &right,

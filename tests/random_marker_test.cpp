@@ -1,7 +1,8 @@
 // Many thousands of random frame pairs against a model of the marker written here from the
-// rules, not from the painter's code: formats, sizes, pitch padding, rectangles of every kind,
-// eye orders, missing arguments, palettes and refused locks, on guard-paged doubles. Every case
-// checks the exact result code and every byte of both surfaces' memory.
+// rules, not from the painter's code: formats, sizes, pitch padding, bottom-up rows, rectangles
+// of every kind, eye orders, missing arguments, palettes, refused locks and surfaces that lie
+// about their pitch or fail to describe themselves, on guard-paged doubles. Every case checks
+// the exact result code and every byte of both surfaces' memory.
 //
 // Seeded and reproducible: QEL_RANDOM_SEED=S picks the run, QEL_RANDOM_CASES=N its length; a
 // failure prints the seed of its case.
@@ -10,55 +11,35 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <iterator>
 #include <random>
+#include <vector>
 
 #include "marker/marker.h"
 #include "support/device_double.h"
+#include "support/format_rules.h"
 #include "support/surface_double.h"
 #include "support/surface_image.h"
 
 namespace {
 
-struct ModelFormat {
-    D3DFORMAT code;
-    uint32_t size;    // bytes per pixel as the surface stores them
-    int depth;        // 0: the painter cannot draw on it
-    bool drawable;    // a fill accepts it
-    uint32_t blue;    // blue as stored, when a non-palettized left surface chose the colours
-};
-
-const ModelFormat ModelFormats[] = {
-    {D3DFMT_R8G8B8, 3, 24, true, 0x0000FF},   {D3DFMT_A8R8G8B8, 4, 32, true, 0x0000FF},
-    {D3DFMT_X8R8G8B8, 4, 32, true, 0x0000FF}, {D3DFMT_R5G6B5, 2, 16, true, 0x001F},
-    {D3DFMT_X1R5G5B5, 2, 15, true, 0x001F},   {D3DFMT_A1R5G5B5, 2, 15, true, 0x001F},
-    {D3DFMT_A4R4G4B4, 2, 16, true, 0x000F},   {D3DFMT_X4R4G4B4, 2, 16, true, 0x000F},
-    {D3DFMT_A8R3G3B2, 2, 16, true, 0x0003},   {D3DFMT_R3G3B2, 1, 8, true, 0x03},
-    {D3DFMT_P8, 1, 8, true, 0x00}, // blue's red component, 0, taken as an index               {D3DFMT_A8P8, 2, 8, false, 0},
-    {D3DFMT_A8, 1, 0, false, 0},              {D3DFORMAT(19), 2, 0, false, 0},
-};
+// Every format the plug-in knows, and one it does not.
+std::vector<FormatRule> ModelFormats()
+{
+    std::vector<FormatRule> formats(std::begin(FormatRules), std::end(FormatRules));
+    formats.push_back(RuleFor(D3DFORMAT(19)));
+    return formats;
+}
 
 enum PaletteKind { NO_DEVICE, GOOD, NO_WHITE, NO_BLACK, UNREADABLE };
 
-// How a palette index is stored on a format when an 8-bit left surface chose the colours:
-// as the colour whose red is that index.
-uint32_t IndexAsPixel(const ModelFormat &f, uint32_t index)
-{
-    switch (f.code) {
-    case D3DFMT_P8: return index;
-    case D3DFMT_R8G8B8:
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8: return index << 16;
-    case D3DFMT_R5G6B5: return (index >> 3) << 11;
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: return (index >> 3) << 10;
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4: return (index >> 4) << 8;
-    default: return (index >> 5) << 5; // 3-3-2
-    }
-}
+// How a lock describes the rows: honestly (with padding), bottom-up, or closer together than
+// a row of pixels; or GetDesc fails.
+enum SurfaceLie { HONEST, BOTTOM_UP, SHORT_PITCH, FAILED_DESCRIPTION };
 
 struct Image {
-    const ModelFormat *format;
+    FormatRule format;
+    SurfaceLie lie;
     std::unique_ptr<SurfaceDouble> surface;
     uint32_t width, height, refuseFrom;
 };
@@ -105,13 +86,25 @@ RECT RandomRect(std::mt19937 &random, uint32_t width, uint32_t height)
     return r;
 }
 
-Image RandomImage(std::mt19937 &random, const ModelFormat &format)
+Image RandomImage(std::mt19937 &random, const FormatRule &format)
 {
     Image image;
-    image.format = &format;
+    image.format = format;
     image.width = random() % 5 == 0 ? random() % 4 : random() % 70;
     image.height = random() % 5 == 0 ? random() % 3 : random() % 24;
-    image.surface.reset(new SurfaceDouble(format.code, image.width, image.height, format.size, random() % 10));
+    const int32_t row = int32_t(image.width * format.size), padding = int32_t(random() % 10);
+    switch (random() % 16) {
+    case 0: image.lie = BOTTOM_UP; break;
+    case 1: image.lie = row > 0 ? SHORT_PITCH : HONEST; break;
+    case 2: image.lie = FAILED_DESCRIPTION; break;
+    default: image.lie = HONEST;
+    }
+    int32_t pitch = row + padding;
+    if (image.lie == BOTTOM_UP) pitch = -pitch;
+    if (image.lie == SHORT_PITCH) pitch = int32_t(random() % uint32_t(row)) * (random() % 2 ? 1 : -1);
+    image.surface.reset(new SurfaceDouble(format.code, image.width, image.height, SurfaceDouble::LockPitch{pitch}));
+    // A failing GetDesc first writes a size far beyond the memory.
+    if (image.lie == FAILED_DESCRIPTION) image.surface->FailDescriptions(format.code, 4096, 4097);
     image.refuseFrom = random() % 6 == 0 ? random() % 3 : UINT32_MAX;
     image.surface->RefuseLocksFrom(image.refuseFrom);
     return image;
@@ -119,12 +112,12 @@ Image RandomImage(std::mt19937 &random, const ModelFormat &format)
 
 Case RandomCase(std::mt19937 &random)
 {
+    static const std::vector<FormatRule> formats = ModelFormats();
     Case c;
-    const size_t formats = sizeof(ModelFormats) / sizeof(ModelFormats[0]);
-    const ModelFormat &leftFormat = ModelFormats[random() % formats];
+    const FormatRule &leftFormat = formats[random() % formats.size()];
     c.left = RandomImage(random, leftFormat);
     c.sameSurface = random() % 8 == 0;
-    if (!c.sameSurface) c.right = RandomImage(random, random() % 4 ? leftFormat : ModelFormats[random() % formats]);
+    if (!c.sameSurface) c.right = RandomImage(random, random() % 4 ? leftFormat : formats[random() % formats.size()]);
     const Image &right = c.sameSurface ? c.left : c.right;
     c.leftRect = RandomRect(random, c.left.width, c.left.height);
     if (random() % 4) {
@@ -147,15 +140,23 @@ Case RandomCase(std::mt19937 &random)
     return c;
 }
 
-// One span fill as the rules describe it: refuse, lock, write the clipped pixels, unlock.
+// The format a surface reports: none when its description fails.
+FormatRule ReportedFormat(const Image &image)
+{
+    return image.lie == FAILED_DESCRIPTION ? RuleFor(D3DFMT_UNKNOWN) : image.format;
+}
+
+// One span fill as the rules describe it: refuse, lock, refuse a lock whose rows are closer
+// than a row of pixels, write the clipped pixels, unlock.
 ResultCode ModelFill(Image &image, int &locksSoFar, ExpectedMemory &expected, uint32_t pixel,
                      uint64_t xStart, uint64_t xEnd, uint64_t y, bool hasRow)
 {
-    if (!image.format->drawable) return RESULT_BAD_ARGUMENT;
+    if (!ReportedFormat(image).drawable) return RESULT_BAD_ARGUMENT;
     if (uint32_t(locksSoFar++) >= image.refuseFrom) return RESULT_LOCK_FAILED;
+    if (image.lie == SHORT_PITCH) return RESULT_LOCK_FAILED;
     if (hasRow && y < image.height)
         for (uint64_t x = xStart; x < xEnd && x < image.width; ++x)
-            expected.Paint(uint32_t(y), uint32_t(x), uint32_t(x + 1), pixel, image.format->size);
+            expected.Paint(uint32_t(y), uint32_t(x), uint32_t(x + 1), pixel, image.format.size);
     return RESULT_OK;
 }
 
@@ -171,8 +172,8 @@ ResultCode Model(Case &c, ExpectedMemory &expectedLeft, ExpectedMemory &expected
     if (int64_t(r.right) - r.left != w || int64_t(r.bottom) - r.top != h) return RESULT_BAD_GEOMETRY;
 
     Image &right = c.sameSurface ? c.left : c.right;
-    uint32_t marker = 0, black = 0;
-    if (c.left.format->depth == 8) {
+    const bool palettized = ReportedFormat(c.left).depth == 8;
+    if (palettized) {
         if (c.palette == NO_DEVICE || c.palette == UNREADABLE || c.palette == NO_WHITE || c.palette == NO_BLACK)
             return RESULT_PALETTE_MISMATCH;
     }
@@ -190,14 +191,10 @@ ResultCode Model(Case &c, ExpectedMemory &expectedLeft, ExpectedMemory &expected
     int leftLocks = 0, rightLocks = 0;
     for (Target &t : targets) {
         int &locks = t.image == &c.left ? leftLocks : rightLocks;
-        const ModelFormat &f = *t.image->format;
-        if (c.left.format->depth == 8) {
-            marker = IndexAsPixel(f, uint32_t(c.whiteIndex));
-            black = IndexAsPixel(f, uint32_t(c.blackIndex));
-        } else {
-            marker = f.blue;
-            black = 0;
-        }
+        // An 8-bit left surface's palette indices are packed as colours whose red is the index.
+        const FormatRule &f = t.image->format;
+        uint32_t marker = StoredPixel(f, palettized ? uint32_t(c.whiteIndex) : COLOUR_BLUE);
+        uint32_t black = StoredPixel(f, palettized ? uint32_t(c.blackIndex) : 0);
         // Coordinates as the surface sees them: unsigned 32-bit.
         uint32_t x0 = Mod32(t.rect->left), y = Mod32(int64_t(t.rect->top) + h - 1);
         uint32_t runEnd = x0 + t.run, rowEnd = x0 + width32;

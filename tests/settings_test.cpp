@@ -1,8 +1,12 @@
 // The eye-order settings in Wine's real registry, seen through QEL_DD8PreDisplayRect: which
-// values are found, what they mean, when they are read, and the rectangle hook itself.
+// values are found, what they mean, when they are read, reading them again while other threads
+// mark pairs, and the rectangle hook itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/painted_eye_order.h"
 #include "support/plugin_module.h"
@@ -202,6 +206,50 @@ TEST_F(Settings, RectangleHookHasTheGeometryChecksOfThePainter)
     EXPECT_EQ(left.Locks() + right.Locks(), 0u);
     EXPECT_TRUE(untouchedLeft.Matches());
     EXPECT_TRUE(untouchedRight.Matches());
+}
+
+TEST_F(Settings, ReadingSlotsAgainNeverShowsAMarkingThreadAnotherEyeOrder)
+{
+    // Every slot stores eye order 1, so a pair marked with eye order 0 can only come from a
+    // slot record that held something other than the value read, however briefly.
+    std::vector<std::unique_ptr<ScopedSettingsKey>> keys;
+    for (uint32_t slot = 0; slot < QEL_DD8_SLOT_COUNT; ++slot) {
+        keys.emplace_back(new ScopedSettingsKey(slot));
+        keys.back()->SetDword("LeftLongWhite", 1);
+        ASSERT_EQ(plugin.PostInitialize(0, slot, 1, &RequiredObject, 1), RESULT_OK);
+    }
+
+    const long pairsPerThread = 100000;
+    std::atomic<bool> rereading{false}, marking{true};
+    std::atomic<long> wrongPairs{0}, rereads{0}, failedReads{0};
+    // The fifth thread initialises the slots again and again with the registry unchanged.
+    std::thread rereader([&] {
+        while (marking) {
+            for (uint32_t slot = 0; slot < QEL_DD8_SLOT_COUNT; ++slot)
+                if (plugin.PostInitialize(0, slot, 1, &RequiredObject, 1) != RESULT_OK) ++failedReads;
+            ++rereads;
+            rereading = true;
+        }
+    });
+    while (!rereading) std::this_thread::yield();
+    std::vector<std::thread> markers;
+    for (uint32_t slot = 0; slot < QEL_DD8_SLOT_COUNT; ++slot)
+        markers.emplace_back([&, slot] {
+            SurfaceDouble left(D3DFMT_X8R8G8B8, 8, 1, 4), right(D3DFMT_X8R8G8B8, 8, 1, 4);
+            for (long pair = 0; pair < pairsPerThread; ++pair) {
+                bool marked = plugin.PreDisplay(0, slot, nullptr, &left, &right) == RESULT_OK;
+                if (!marked || PaintedRunLength(left) != 6 || PaintedRunLength(right) != 2) ++wrongPairs;
+            }
+        });
+    for (std::thread &marker : markers) marker.join();
+    marking = false;
+    rereader.join();
+
+    EXPECT_EQ(failedReads, 0);
+    EXPECT_EQ(wrongPairs, 0) << "of " << QEL_DD8_SLOT_COUNT * pairsPerThread << " pairs";
+    EXPECT_GT(rereads, 10) << "the slots must be read again many times while the pairs are marked";
+    std::printf("%ld rounds of four slot reads while %ld pairs were marked\n", long(rereads),
+                QEL_DD8_SLOT_COUNT * pairsPerThread);
 }
 
 } // namespace

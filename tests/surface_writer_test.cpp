@@ -2,9 +2,8 @@
 // guard-paged surface doubles, and the palette search on a palette device double.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "support/device_double.h"
+#include "support/format_rules.h"
 #include "support/surface_double.h"
 #include "support/surface_image.h"
 #include "surface/surface.h"
@@ -13,51 +12,33 @@ namespace {
 
 TEST(FormatBitsPerPixel, KnowsExactlyTheFormatTable)
 {
-    const std::map<uint32_t, uint32_t> depths = {{20, 24}, {21, 32}, {22, 32}, {23, 16},
-                                                 {24, 15}, {25, 15}, {26, 16}, {27, 8},
-                                                 {28, 0},  {29, 16}, {30, 16}, {40, 8},
-                                                 {41, 8}};
     for (uint32_t code = 0; code < 64; ++code) {
-        auto known = depths.find(code);
-        EXPECT_EQ(FormatBitsPerPixel(code), known == depths.end() ? 0u : known->second)
-            << "format " << code;
+        const FormatRule *rule = FindFormatRule(D3DFORMAT(code));
+        EXPECT_EQ(FormatBitsPerPixel(code), rule ? rule->depth : 0u) << "format " << code;
     }
     EXPECT_EQ(FormatBitsPerPixel(0xFFFFFFFF), 0u);
     EXPECT_EQ(FormatBitsPerPixel(MAKEFOURCC('D', 'X', 'T', '1')), 0u);
 }
 
-struct PackCase {
-    D3DFORMAT format;
-    uint32_t size;
-    uint32_t blue, white;
-};
-
-TEST(PackColour, PacksBlueAndWhitePerFormat)
+TEST(PackColour, PacksEveryFormatAsTheRulesSay)
 {
-    const PackCase cases[] = {
-        {D3DFMT_R8G8B8, 3, 0x0000FF, 0xFFFFFF},   {D3DFMT_A8R8G8B8, 4, 0x0000FF, 0x00FFFFFF},
-        {D3DFMT_X8R8G8B8, 4, 0x0000FF, 0xFFFFFF}, {D3DFMT_R5G6B5, 2, 0x001F, 0xFFFF},
-        {D3DFMT_X1R5G5B5, 2, 0x001F, 0x7FFF},     {D3DFMT_A1R5G5B5, 2, 0x001F, 0x7FFF},
-        {D3DFMT_A4R4G4B4, 2, 0x000F, 0x0FFF},     {D3DFMT_X4R4G4B4, 2, 0x000F, 0x0FFF},
-        {D3DFMT_R3G3B2, 1, 0x03, 0xFF},           {D3DFMT_A8R3G3B2, 2, 0x03, 0xFF},
-        {D3DFMT_P8, 1, 0x00, 0xFF},
-    };
-    for (const PackCase &c : cases) {
-        SurfaceDouble surface(c.format, 4, 4, c.size);
-        uint32_t size = 99;
-        EXPECT_EQ(PackColour(&surface, &size, 0, 0, 255), c.blue) << "format " << c.format;
-        EXPECT_EQ(size, c.size) << "format " << c.format;
-        EXPECT_EQ(PackColour(&surface, &size, 255, 255, 255), c.white) << "format " << c.format;
+    const uint32_t colours[] = {COLOUR_BLUE, COLOUR_WHITE, 0x00000000, 0x000000FF, 0x0000FF00,
+                                0x00123456, 0xFF808080};
+    for (const FormatRule &rule : FormatRules) {
+        SurfaceDouble surface(rule.code, 4, 4, rule.size);
+        for (uint32_t colour : colours) {
+            SCOPED_TRACE(testing::Message() << rule.name << ", colour 0x" << std::hex << colour);
+            uint32_t size = 99;
+            EXPECT_EQ(PackColour(&surface, &size, uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)),
+                      StoredPixel(rule, colour));
+            EXPECT_EQ(size, rule.drawable ? rule.size : 0u);
+        }
     }
-    // A P8 colour is its red component, taken as a palette index.
-    SurfaceDouble p8(D3DFMT_P8, 4, 4, 1);
-    uint32_t size = 0;
-    EXPECT_EQ(PackColour(&p8, &size, 0x37, 0xFF, 0xFF), 0x37u);
 }
 
-TEST(PackColour, UnknownOrSizelessFormatGivesNothing)
+TEST(PackColour, UnknownFormatOrNoSurfaceGivesNothing)
 {
-    for (D3DFORMAT format : {D3DFMT_A8, D3DFMT_A8P8, D3DFORMAT(19), D3DFMT_DXT1}) {
+    for (D3DFORMAT format : {D3DFORMAT(19), D3DFORMAT(31), D3DFORMAT(42), D3DFMT_DXT1}) {
         SurfaceDouble surface(format, 4, 4, 1);
         uint32_t size = 99;
         EXPECT_EQ(PackColour(&surface, &size, 255, 255, 255), 0u) << "format " << format;
@@ -106,27 +87,25 @@ TEST(FillSpan, PaintsTheSpanClippedToTheSurfaceUnderOneLock)
     }
 }
 
-TEST(FillSpan, StoresEachPixelSizeLittleEndian)
+TEST(FillSpan, StoresEveryDrawableFormatAsTheRulesSayAtAnyLength)
 {
-    struct {
-        D3DFORMAT format;
-        uint32_t size;
-        ColourValue colour;
-        uint32_t pixel;
-    } const cases[] = {
-        {D3DFMT_R8G8B8, 3, 0x00FF0000, 0x0000FF},  // stored FF 00 00: B, G, R
-        {D3DFMT_R8G8B8, 3, 0x000000FF, 0xFF0000},  // red: stored 00 00 FF
-        {D3DFMT_R5G6B5, 2, 0x00FF0000, 0x001F},
-        {D3DFMT_P8, 1, 0x000000FF, 0xFF},
-        {D3DFMT_R3G3B2, 1, 0x00FF0000, 0x03},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "format " << c.format << " colour " << c.colour);
-        SurfaceDouble surface(c.format, 7, 3, c.size, 1);
-        ExpectedMemory expected(surface);
-        expected.Paint(2, 1, 6, c.pixel, c.size);
-        EXPECT_EQ(FillSpan(&surface, c.colour, 1, 2, 6, 3), RESULT_OK);
-        EXPECT_TRUE(expected.Matches());
+    // Lengths around the writer's word pairs and groups, and on both sides of 64 pixels, where
+    // 3-byte pixels stop being written one by one; starts at odd and even columns.
+    const uint32_t lengths[] = {1, 2, 3, 4, 5, 7, 63, 64, 65, 67, 130, 301};
+    const uint32_t colours[] = {COLOUR_BLUE, 0x000000FF, 0x00123456};
+    for (const FormatRule &rule : FormatRules) {
+        if (!rule.drawable) continue;
+        for (uint32_t length : lengths)
+            for (uint32_t xStart : {0u, 1u})
+                for (uint32_t colour : colours) {
+                    SCOPED_TRACE(testing::Message() << rule.name << ", " << length << " pixels from column "
+                                                    << xStart << ", colour 0x" << std::hex << colour);
+                    SurfaceDouble surface(rule.code, 310, 3, rule.size, 1);
+                    ExpectedMemory expected(surface);
+                    expected.Paint(1, xStart, xStart + length, StoredPixel(rule, colour), rule.size);
+                    EXPECT_EQ(FillSpan(&surface, colour, xStart, 1, xStart + length, 2), RESULT_OK);
+                    EXPECT_TRUE(expected.Matches());
+                }
     }
 }
 
@@ -134,7 +113,7 @@ TEST(FillSpan, RefusesWhatItCannotDrawOnWithoutLocking)
 {
     EXPECT_EQ(FillSpan(nullptr, 0, 0, 0, 4, 4), RESULT_BAD_ARGUMENT);
     for (D3DFORMAT format : {D3DFMT_A8, D3DFMT_A8P8, D3DFORMAT(19), D3DFORMAT(42)}) {
-        SurfaceDouble surface(format, 4, 4, 1);
+        SurfaceDouble surface(format, 4, 4, 2);
         ExpectedMemory untouched(surface);
         EXPECT_EQ(FillSpan(&surface, 0x00FF0000, 0, 0, 4, 4), RESULT_BAD_ARGUMENT)
             << "format " << format;
@@ -152,6 +131,61 @@ TEST(FillSpan, RefusedLockIsReportedAndNeverUnlocked)
     EXPECT_EQ(surface.Locks(), 1u);
     EXPECT_EQ(surface.Unlocks(), 0u);
     EXPECT_TRUE(untouched.Matches());
+}
+
+TEST(FillSpan, SurfaceWhoseDescriptionFailsIsNeverLocked)
+{
+    // The description written before the failure is large enough to send a row 16 MB away.
+    SurfaceDouble surface(D3DFMT_X8R8G8B8, 64, 4, 4);
+    surface.FailDescriptions(D3DFMT_X8R8G8B8, 4096, 4097);
+    ExpectedMemory untouched(surface);
+    EXPECT_EQ(FillSpan(&surface, 0x00FF0000, 0, 4096, 4096, 4097), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(FillSpan(&surface, 0x00FF0000, 0, 0, 64, 4), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(surface.Locks(), 0u);
+    EXPECT_TRUE(untouched.Matches());
+    uint32_t size = 99;
+    EXPECT_EQ(PackColour(&surface, &size, 0, 0, 255), 0u);
+    EXPECT_EQ(size, 0u);
+}
+
+struct PitchCase {
+    const char *label;
+    D3DFORMAT format;
+    int32_t pitch; // what the lock reports; the memory holds height rows of |pitch| bytes
+    ResultCode result;
+};
+
+TEST(FillSpan, LockWhosePitchIsShorterThanARowIsHandedBackUnused)
+{
+    const uint32_t width = 64, height = 4;
+    const PitchCase cases[] = {
+        {"half a row", D3DFMT_X8R8G8B8, 128, RESULT_LOCK_FAILED},
+        {"one byte short", D3DFMT_X8R8G8B8, 255, RESULT_LOCK_FAILED},
+        {"zero", D3DFMT_X8R8G8B8, 0, RESULT_LOCK_FAILED},
+        {"half a row, bottom-up", D3DFMT_X8R8G8B8, -128, RESULT_LOCK_FAILED},
+        {"3-byte pixels, one byte short", D3DFMT_R8G8B8, 191, RESULT_LOCK_FAILED},
+        {"2-byte pixels, half a row", D3DFMT_R5G6B5, 64, RESULT_LOCK_FAILED},
+        {"exactly a row", D3DFMT_X8R8G8B8, 256, RESULT_OK},
+        {"exactly a row of 3-byte pixels", D3DFMT_R8G8B8, 192, RESULT_OK},
+        {"bottom-up, exactly a row", D3DFMT_X8R8G8B8, -256, RESULT_OK},
+        {"bottom-up with padding", D3DFMT_R8G8B8, -200, RESULT_OK},
+    };
+    for (const PitchCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        const FormatRule &rule = RuleFor(c.format);
+        SurfaceDouble surface(c.format, width, height, SurfaceDouble::LockPitch{c.pitch});
+        ExpectedMemory expected(surface);
+        if (c.result == RESULT_OK) {
+            expected.Paint(3, 0, width, StoredPixel(rule, COLOUR_BLUE), rule.size);
+            expected.Paint(1, 5, 9, StoredPixel(rule, COLOUR_BLUE), rule.size);
+        }
+        EXPECT_EQ(FillSpan(&surface, COLOUR_BLUE, 0, 3, width, 4), c.result);
+        EXPECT_EQ(FillSpan(&surface, COLOUR_BLUE, 5, 1, 9, 2), c.result);
+        EXPECT_TRUE(expected.Matches());
+        EXPECT_EQ(surface.Locks(), 2u);
+        EXPECT_EQ(surface.Unlocks(), 2u) << "every lock taken is handed back";
+        EXPECT_TRUE(surface.UsedAsExpected());
+    }
 }
 
 Palette PaletteWith(std::initializer_list<std::pair<int, PALETTEENTRY>> entries)

@@ -3,12 +3,10 @@
 
 #include "support/surface_double.h"
 
-namespace {
-// The run of marker blue from the left edge, or -1 if anything after it is not black.
-int RunLength(const SurfaceDouble &surface)
+int PaintedRunLength(const SurfaceDouble &surface)
 {
     std::vector<uint8_t> memory = surface.Memory();
-    const uint8_t *row = memory.data() + surface.PixelOffset();
+    const uint8_t *row = memory.data() + surface.RowOffset(0);
     auto pixel = [&](int x) {
         return uint32_t(row[4 * x]) | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | uint32_t(row[4 * x + 3]) << 24;
     };
@@ -18,7 +16,6 @@ int RunLength(const SurfaceDouble &surface)
         if (pixel(x) != 0) return -1;
     return run;
 }
-} // namespace
 
 int PaintedLeftRun(const PluginModule &plugin, uint32_t slot, bool rectangleHook)
 {
@@ -27,6 +24,6 @@ int PaintedLeftRun(const PluginModule &plugin, uint32_t slot, bool rectangleHook
     ResultCode result = rectangleHook ? plugin.PreDisplayRect(0, slot, nullptr, &left, &rect, &right, &rect)
                                       : plugin.PreDisplay(0, slot, nullptr, &left, &right);
     if (result != RESULT_OK) return -1;
-    int leftRun = RunLength(left), rightRun = RunLength(right);
+    int leftRun = PaintedRunLength(left), rightRun = PaintedRunLength(right);
     return leftRun + rightRun == 8 ? leftRun : -1;
 }

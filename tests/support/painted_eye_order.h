@@ -5,6 +5,11 @@
 #include <stdint.h>
 
 #include "support/plugin_module.h"
+#include "support/surface_double.h"
+
+// The run of marker blue from the left edge of row 0 of an 8-pixel X8R8G8B8 double, or -1 if
+// anything after it is not black.
+int PaintedRunLength(const SurfaceDouble &surface);
 
 // 2 for eye order 0, 6 for any other; -1 when the hook failed or the row is not a marker.
 // QEL_DD8PreDisplay never loads settings, so it shows what the slot holds;

@@ -17,10 +17,21 @@ size_t PageSize()
 
 SurfaceDouble::SurfaceDouble(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t pixelSize,
                              uint32_t rowPadding)
-    : format_(format), width_(width), height_(height), pitch_(width * pixelSize + rowPadding)
+    : format_(format), width_(width), height_(height), pitch_(int32_t(width * pixelSize + rowPadding))
+{
+    Allocate();
+}
+
+SurfaceDouble::SurfaceDouble(D3DFORMAT format, uint32_t width, uint32_t height, LockPitch pitch)
+    : format_(format), width_(width), height_(height), pitch_(pitch.bytes)
+{
+    Allocate();
+}
+
+void SurfaceDouble::Allocate()
 {
     size_t page = PageSize();
-    size_t pixelBytes = size_t(pitch_) * height_;
+    size_t pixelBytes = PixelBytes();
     committed_ = (pixelBytes + page - 1) / page * page;
     if (committed_ == 0) committed_ = page;
     block_ = static_cast<uint8_t *>(
@@ -29,16 +40,18 @@ SurfaceDouble::SurfaceDouble(D3DFORMAT format, uint32_t width, uint32_t height, 
     DWORD old;
     VirtualProtect(block_, page, PAGE_NOACCESS, &old);
     VirtualProtect(block_ + page + committed_, page, PAGE_NOACCESS, &old);
+    // The pixels end at the upper guard page; a bottom-up surface's row 0 is the last of them.
     pixelOffset_ = committed_ - pixelBytes;
-    for (size_t i = 0; i < committed_; ++i) block_[page + i] = PatternByte(i);
+    if (pitch_ < 0 && height_ > 0) pixelOffset_ += size_t(height_ - 1) * RowBytes();
+    memory_ = block_ + page;
+    for (size_t i = 0; i < committed_; ++i) memory_[i] = PatternByte(i);
 }
 
 SurfaceDouble::~SurfaceDouble() { VirtualFree(block_, 0, MEM_RELEASE); }
 
 std::vector<uint8_t> SurfaceDouble::Memory() const
 {
-    const uint8_t *first = block_ + PageSize();
-    return std::vector<uint8_t>(first, first + committed_);
+    return std::vector<uint8_t>(memory_, memory_ + committed_);
 }
 
 STDMETHODIMP SurfaceDouble::QueryInterface(REFIID riid, void **object)
@@ -53,11 +66,17 @@ STDMETHODIMP SurfaceDouble::QueryInterface(REFIID riid, void **object)
 
 STDMETHODIMP SurfaceDouble::GetDesc(D3DSURFACE_DESC *desc)
 {
-    std::memset(desc, 0, sizeof(*desc));
+    *desc = D3DSURFACE_DESC();
+    if (descFails_) {
+        desc->Format = failedFormat_;
+        desc->Width = failedWidth_;
+        desc->Height = failedHeight_;
+        return D3DERR_INVALIDCALL;
+    }
     desc->Format = format_;
     desc->Type = D3DRTYPE_SURFACE;
     desc->Pool = D3DPOOL_SYSTEMMEM;
-    desc->Size = pitch_ * height_;
+    desc->Size = UINT(PixelBytes());
     desc->MultiSampleType = D3DMULTISAMPLE_NONE;
     desc->Width = width_;
     desc->Height = height_;
@@ -69,7 +88,7 @@ STDMETHODIMP SurfaceDouble::LockRect(D3DLOCKED_RECT *locked, const RECT *rect, D
     if (rect || flags || locked_) usedAsExpected_ = false;
     if (locks_++ >= refuseFrom_) return D3DERR_INVALIDCALL;
     locked_ = true;
-    locked->pBits = block_ + PageSize() + pixelOffset_;
+    locked->pBits = memory_ + pixelOffset_;
     locked->Pitch = INT(pitch_);
     return D3D_OK;
 }

@@ -7,7 +7,7 @@ void ExpectedMemory::Paint(uint32_t y, uint32_t x0, uint32_t x1, uint32_t pixel,
 {
     for (uint32_t x = x0; x < x1; ++x)
         for (uint32_t b = 0; b < size; ++b)
-            bytes_[surface_.PixelOffset() + size_t(y) * surface_.Pitch() + size_t(x) * size + b] =
+            bytes_[surface_.RowOffset(y) + size_t(x) * size + b] =
                 uint8_t(pixel >> (8 * b));
 }
 
@@ -17,11 +17,12 @@ testing::AssertionResult ExpectedMemory::Matches() const
     for (size_t i = 0; i < actual.size(); ++i) {
         if (actual[i] == bytes_[i]) continue;
         testing::AssertionResult failure = testing::AssertionFailure();
-        if (i < surface_.PixelOffset()) {
+        if (i < surface_.FirstPixelByte()) {
             failure << "byte " << i << " before the pixels was written";
         } else {
-            size_t offset = i - surface_.PixelOffset();
-            failure << "row " << offset / surface_.Pitch() << ", byte " << offset % surface_.Pitch();
+            // Rows in memory order; on a bottom-up surface the last row comes first.
+            size_t offset = i - surface_.FirstPixelByte();
+            failure << "memory row " << offset / surface_.RowBytes() << ", byte " << offset % surface_.RowBytes();
         }
         char values[40];
         std::snprintf(values, sizeof(values), ": 0x%02X, expected 0x%02X", actual[i], bytes_[i]);

@@ -1,0 +1,35 @@
+// What every surface format holds, written from the format rules rather than from the plug-in:
+// each format's depth, its pixel size, whether the marker can draw on it, and where red, green
+// and blue sit in its pixels. Tests and the benchmark take their expected pixels from here.
+#pragma once
+
+#include <d3d8.h>
+#include <stdint.h>
+
+struct FormatRule {
+    D3DFORMAT code;
+    const char *name;
+    uint32_t depth;     // the depth the plug-in reports; 0 for a format it cannot draw on
+    uint32_t size;      // bytes a pixel takes on a surface of this format
+    bool drawable;      // a span fill writes on it (and PackColour gives it a pixel size)
+    bool palettized;    // a colour's red component is stored as a palette index
+    // Bit counts and lowest bit positions of red, green and blue in a pixel; alpha and unused
+    // bits are always 0.
+    uint8_t redBits, redShift, greenBits, greenShift, blueBits, blueShift;
+};
+
+// Every format the plug-in knows, in code order.
+extern const FormatRule FormatRules[13];
+// The rule for a format code; null for a code the plug-in does not know.
+const FormatRule *FindFormatRule(D3DFORMAT code);
+// The rule for a code; a code the plug-in does not know gets depth 0, nothing drawable, and
+// 2-byte pixels for the surfaces a test makes of it.
+FormatRule RuleFor(D3DFORMAT code);
+
+// The pixel a colour (red in bits 0-7, green 8-15, blue 16-23) is stored as: each component
+// cut to its top bits and moved to its place; on a palettized format the red component itself.
+// Formats that are not drawable store nothing: 0.
+uint32_t StoredPixel(const FormatRule &format, uint32_t colour);
+
+const uint32_t COLOUR_BLUE = 0x00FF0000;
+const uint32_t COLOUR_WHITE = 0x00FFFFFF;
