@@ -3,18 +3,6 @@
 
 #include "marker/marker.h"
 #include "settings/settings.h"
-#include "surface/surface.h"
-
-namespace {
-
-RECT WholeSurface(IDirect3DSurface8 *surface)
-{
-    D3DSURFACE_DESC desc = DescribeSurface(surface);
-    RECT rect = {0, 0, LONG(desc.Width), LONG(desc.Height)};
-    return rect;
-}
-
-} // namespace
 
 extern "C" ResultCode __cdecl QEL_DD8PreDisplay(uint32_t, uint32_t slotIndex,
                                                 IDirect3DDevice8 *device,
@@ -22,12 +10,9 @@ extern "C" ResultCode __cdecl QEL_DD8PreDisplay(uint32_t, uint32_t slotIndex,
                                                 IDirect3DSurface8 *rightSurface)
 {
     if (slotIndex >= SLOT_COUNT) return RESULT_BAD_ARGUMENT;
-    if (!leftSurface || !rightSurface) return RESULT_BAD_GEOMETRY;
-    RECT leftRect = WholeSurface(leftSurface);
-    RECT rightRect = WholeSurface(rightSurface);
     // Uses the eye order as the slot holds it; this hook never loads settings.
-    return PaintFramePairMarker(SlotTable[slotIndex].LeftLongWhite, device, leftSurface,
-                                &leftRect, rightSurface, &rightRect);
+    return PaintWholeSurfacePair(SlotTable[slotIndex].LeftLongWhite, device, leftSurface,
+                                 rightSurface);
 }
 
 extern "C" ResultCode __cdecl QEL_DD8PreDisplayRect(uint32_t, uint32_t slotIndex,

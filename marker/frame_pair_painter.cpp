@@ -62,25 +62,29 @@ ResultCode MarkImage(IDirect3DSurface8 *surface, const D3DSURFACE_DESC &desc, co
                              left + width, rowEnd);
 }
 
-} // namespace
-
-ResultCode PaintFramePairMarker(uint32_t leftLongWhite, IDirect3DDevice8 *device,
-                                IDirect3DSurface8 *leftSurface, const RECT *leftRect,
-                                IDirect3DSurface8 *rightSurface, const RECT *rightRect)
+// Both images exist and their rectangles are upright and of one size.
+bool IsValidPair(IDirect3DSurface8 *leftSurface, const RECT *leftRect,
+                 IDirect3DSurface8 *rightSurface, const RECT *rightRect)
 {
-    if (!leftSurface || !rightSurface || !leftRect || !rightRect) return RESULT_BAD_GEOMETRY;
-    if (IsInverted(leftRect) || IsInverted(rightRect)) return RESULT_BAD_GEOMETRY;
-    uint32_t width = RectWidth(leftRect);
-    uint32_t height = RectHeight(leftRect);
-    if (RectWidth(rightRect) != width || RectHeight(rightRect) != height)
-        return RESULT_BAD_GEOMETRY;
+    if (!leftSurface || !rightSurface || !leftRect || !rightRect) return false;
+    if (IsInverted(leftRect) || IsInverted(rightRect)) return false;
+    return RectWidth(rightRect) == RectWidth(leftRect) &&
+           RectHeight(rightRect) == RectHeight(leftRect);
+}
 
-    D3DSURFACE_DESC leftDesc = DescribeSurface(leftSurface);
+// The painter once the pair is known to be valid, on surfaces already described.
+ResultCode PaintValidPair(uint32_t leftLongWhite, IDirect3DDevice8 *device,
+                          IDirect3DSurface8 *leftSurface, const D3DSURFACE_DESC &leftDesc,
+                          const RECT *leftRect, IDirect3DSurface8 *rightSurface,
+                          const D3DSURFACE_DESC &rightDesc, const RECT *rightRect)
+{
     MarkerColours colours = {MARKER_BLACK, MARKER_BLACK};
     ResultCode result = ChooseColours(device, leftDesc.Format, &colours);
     if (result != RESULT_OK) return result;
 
     // The product is formed in 32 bits on purpose: the run lengths are defined that way.
+    uint32_t width = RectWidth(leftRect);
+    uint32_t height = RectHeight(leftRect);
     uint32_t shortRun = width / 4;
     uint32_t longRun = (3 * width) / 4;
     uint32_t leftRun = leftLongWhite ? longRun : shortRun;
@@ -88,7 +92,31 @@ ResultCode PaintFramePairMarker(uint32_t leftLongWhite, IDirect3DDevice8 *device
 
     result = MarkImage(leftSurface, leftDesc, leftRect, width, height, leftRun, colours);
     if (result != RESULT_OK) return result;
-    // Described only now: the right surface is not looked at when the left one failed.
-    return MarkImage(rightSurface, DescribeSurface(rightSurface), rightRect, width, height,
-                     rightRun, colours);
+    return MarkImage(rightSurface, rightDesc, rightRect, width, height, rightRun, colours);
+}
+
+} // namespace
+
+ResultCode PaintFramePairMarker(uint32_t leftLongWhite, IDirect3DDevice8 *device,
+                                IDirect3DSurface8 *leftSurface, const RECT *leftRect,
+                                IDirect3DSurface8 *rightSurface, const RECT *rightRect)
+{
+    // Nothing is queried before the geometry is known to be good.
+    if (!IsValidPair(leftSurface, leftRect, rightSurface, rightRect)) return RESULT_BAD_GEOMETRY;
+    return PaintValidPair(leftLongWhite, device, leftSurface, DescribeSurface(leftSurface),
+                          leftRect, rightSurface, DescribeSurface(rightSurface), rightRect);
+}
+
+ResultCode PaintWholeSurfacePair(uint32_t leftLongWhite, IDirect3DDevice8 *device,
+                                 IDirect3DSurface8 *leftSurface, IDirect3DSurface8 *rightSurface)
+{
+    if (!leftSurface || !rightSurface) return RESULT_BAD_GEOMETRY;
+    // One description of each surface gives both its rectangle and what the fills need.
+    D3DSURFACE_DESC leftDesc = DescribeSurface(leftSurface);
+    D3DSURFACE_DESC rightDesc = DescribeSurface(rightSurface);
+    RECT leftRect = {0, 0, LONG(leftDesc.Width), LONG(leftDesc.Height)};
+    RECT rightRect = {0, 0, LONG(rightDesc.Width), LONG(rightDesc.Height)};
+    if (!IsValidPair(leftSurface, &leftRect, rightSurface, &rightRect)) return RESULT_BAD_GEOMETRY;
+    return PaintValidPair(leftLongWhite, device, leftSurface, leftDesc, &leftRect, rightSurface,
+                          rightDesc, &rightRect);
 }

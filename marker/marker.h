@@ -10,3 +10,8 @@
 ResultCode PaintFramePairMarker(uint32_t leftLongWhite, IDirect3DDevice8 *device,
                                 IDirect3DSurface8 *leftSurface, const RECT *leftRect,
                                 IDirect3DSurface8 *rightSurface, const RECT *rightRect);
+
+// PaintFramePairMarker on the whole of both surfaces, each rectangle {0, 0, Width, Height} from
+// the same GetDesc that the fills then use.
+ResultCode PaintWholeSurfacePair(uint32_t leftLongWhite, IDirect3DDevice8 *device,
+                                 IDirect3DSurface8 *leftSurface, IDirect3DSurface8 *rightSurface);

@@ -64,8 +64,10 @@ typedef uint16_t __attribute__((may_alias, aligned(1))) UnalignedWord;
 const uint32_t THREE_BYTE_SEED_PIXELS = 64;
 
 // Four 3-byte pixels are three 32-bit words; the first SEED pixels are stored that way and the
-// rest of the span is a forward copy of the bytes 192 back, which repeats them.
-void WriteThreeBytePixels(uint8_t *first, uint32_t count, uint32_t pixel)
+// rest of the span is a forward copy of the bytes 192 back, which repeats them. Kept out of
+// line: inlined, its set-up was hoisted in front of every span of every pixel size.
+__attribute__((noinline)) void WriteThreeBytePixels(uint8_t *first, uint32_t count,
+                                                     uint32_t pixel)
 {
     const uint32_t words[3] = {pixel | (pixel << 24), (pixel >> 8) | (pixel << 16),
                                (pixel >> 16) | (pixel << 8)};
@@ -108,13 +110,14 @@ void WritePixels(uint8_t *first, uint32_t count, uint32_t pixelSize, uint32_t pi
     }
 }
 
-// The lowest palette index holding exactly the colour; 256 when none does.
+// The lowest palette index holding exactly the colour; 256 when none does. An entry is read
+// as one 32-bit word, red in its low byte, peFlags (not looked at) in its high byte.
 uint32_t FindExactIndex(const PALETTEENTRY palette[256], const uint8_t colour[3])
 {
+    const UnalignedDword *entries = reinterpret_cast<const UnalignedDword *>(palette);
+    uint32_t wanted = colour[0] | (uint32_t(colour[1]) << 8) | (uint32_t(colour[2]) << 16);
     for (uint32_t j = 0; j < 256; ++j)
-        if (palette[j].peRed == colour[0] && palette[j].peGreen == colour[1] &&
-            palette[j].peBlue == colour[2])
-            return j;
+        if ((entries[j] & 0x00FFFFFF) == wanted) return j;
     return 256;
 }
 
