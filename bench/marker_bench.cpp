@@ -237,7 +237,7 @@ int main(int argc, char **argv)
     ImportCounts before = CurrentImportCounts();
     long wrong = RunEveryHook(plugin, calls);
     ImportCounts after = CurrentImportCounts();
-    std::printf("\nHeap allocations by the plug-in across %ld calls of every hook: %ld\n", calls,
+    std::printf("\nHeap allocations by the plug-in across %ld hook calls in all, every hook among them: %ld\n", calls,
                 after.allocations - before.allocations);
     std::printf("Brushes created %ld, deleted %ld; device contexts taken %ld, released %ld; wrong results %ld\n",
                 after.brushesCreated - before.brushesCreated, after.brushesDeleted - before.brushesDeleted,
