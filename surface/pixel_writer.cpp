@@ -53,18 +53,18 @@ uint32_t PackComponents(Packing packing, uint32_t r, uint32_t g, uint32_t b)
     return 0;
 }
 
-// A 32-bit store at any address: the marker's spans start wherever the rectangle does.
+// 32- and 16-bit stores at any address: the marker's spans start wherever the rectangle does.
 typedef uint32_t __attribute__((may_alias, aligned(1))) UnalignedDword;
 typedef uint16_t __attribute__((may_alias, aligned(1))) UnalignedWord;
 
-// How many 3-byte pixels are written one by one before the rest of the span is copied from
-// them. The copy runs at the speed of a string fill only when its source lies a whole number of
+// How many 3-byte pixels are stored directly before the rest of the span is copied from them.
+// The copy runs at the speed of a string fill only when its source lies a whole number of
 // 64-byte lines behind it (measured: 96, 144 and 192 bytes are fast, 66, 72 and 120 bytes four
 // times slower), so 64 pixels, 192 bytes.
 const uint32_t THREE_BYTE_SEED_PIXELS = 64;
 
-// Four 3-byte pixels are three 32-bit words; the first SEED pixels are stored that way and the
-// rest of the span is a forward copy of the bytes 192 back, which repeats them. Kept out of
+// Four 3-byte pixels are three 32-bit words; the first THREE_BYTE_SEED_PIXELS are stored that
+// way and the rest of the span is a forward copy of the bytes 192 back, which repeats them. Kept out of
 // line: inlined, its set-up was hoisted in front of every span of every pixel size.
 __attribute__((noinline)) void WriteThreeBytePixels(uint8_t *first, uint32_t count,
                                                      uint32_t pixel)
