@@ -45,5 +45,8 @@ start_wine_screen() {
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
   WINEPREFIX=$prefix DISPLAY=$display wine reg add 'HKCU\Software\Wine\X11 Driver' \
     /v Managed /d N /f </dev/null >/dev/null 2>&1
+  # A crashing program ends at once instead of waiting in the debugger.
+  WINEPREFIX=$prefix DISPLAY=$display wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /f </dev/null >/dev/null 2>&1 || true
   export "QEL_DISPLAY_$name=$display" "QEL_WINEPREFIX_$name=$prefix"
 }
