@@ -502,7 +502,7 @@ DWORD WINAPI ReverseUntilStopped(void *context)
 }
 
 // The registry says eye order 0 and every reversal asks for its inverse: a display hook reading
-// slot 0 meanwhile must only ever see 1.
+// slot 0 meanwhile must only ever see 1 (the left image's long run).
 TEST_F(Interlace, DisplayHookNeverSeesTheStoredSettingDuringReversals)
 {
     ScopedSettingsKey key(0);
@@ -510,9 +510,13 @@ TEST_F(Interlace, DisplayHookNeverSeesTheStoredSettingDuringReversals)
     ASSERT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
     ReversingThread work = {&plugin, 0, 0};
     HANDLE thread = CreateThread(nullptr, 0, ReverseUntilStopped, &work, 0, nullptr);
-    int wrong = 0, reads = 0;
-    for (; reads < 200000 && (reads < 1000 || work.reversals < 2000); ++reads)
-        if (PreDisplayLeftRun() != 6) ++wrong;
+    // Four pixels wide: the left image's pixel 1 is marker blue for the long run only.
+    SurfaceDouble left(D3DFMT_X8R8G8B8, 4, 1, 4), right(D3DFMT_X8R8G8B8, 4, 1, 4);
+    long wrong = 0, reads = 0;
+    for (; work.reversals < 20000; ++reads) {
+        ASSERT_EQ(plugin.PreDisplay(0, 0, nullptr, &left, &right), RESULT_OK);
+        if (left.Memory()[left.PixelOffset() + 4] != 0xFF) ++wrong;
+    }
     work.stop = 1;
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);

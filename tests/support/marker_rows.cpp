@@ -8,7 +8,10 @@ void PumpMessages(DWORD milliseconds)
     DWORD start = GetTickCount();
     do {
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // Bounded by the time too: a window whose paint faults is never validated, and its
+        // WM_PAINT messages never stop.
+        while ((milliseconds == 0 || GetTickCount() - start <= milliseconds) &&
+               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

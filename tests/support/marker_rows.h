@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-// Dispatches this thread's messages for the given time (at least one pass).
+// Dispatches this thread's messages for the given time; 0: one pass over what is queued.
 void PumpMessages(DWORD milliseconds);
 
 // This process's top-level windows of the marker class "QEL_SIM_CLASS_STRING".
