@@ -305,13 +305,6 @@ TEST_F(Interlace, IgnoresTheHostValue)
     EXPECT_TRUE(MarkerWindows().empty());
 }
 
-RECT WindowRect(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
 // The strip across the bottom of a screen of the given size.
 RECT BottomStrip(int width, int height) { return RECT{0, height - 2, width, height}; }
 

@@ -75,6 +75,13 @@ std::ostream &operator<<(std::ostream &out, const RECT &rect)
     return out << "{" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << "}";
 }
 
+RECT WindowRect(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
 Rows ReadRows(HWND window, int width)
 {
     PumpMessages(100);

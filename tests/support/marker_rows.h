@@ -31,6 +31,8 @@ std::ostream &operator<<(std::ostream &out, const Rows &rows);
 bool operator==(const RECT &a, const RECT &b);
 std::ostream &operator<<(std::ostream &out, const RECT &rect);
 
+RECT WindowRect(HWND window);
+
 // Pumps this thread's messages for a moment first, so that pending repaints have happened.
 Rows ReadRows(HWND window, int width = ScreenWidth());
 

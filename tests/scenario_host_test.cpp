@@ -1,6 +1,6 @@
 // The plug-in under hosts that unload it with or without a stop, reload it at the same or
-// another address and load two copies: each case runs plugin_lifetime_host.exe in a process
-// of its own, so that a crash fails only that case.
+// another address, load two copies, or run DPI unaware on a scaled display: each case runs
+// scenario_host.exe in a process of its own, so that a crash fails only that case.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,7 +13,7 @@ void ExpectHostScenarioHolds(const char *scenario)
 {
     char path[MAX_PATH];
     std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    program = program.substr(0, program.find_last_of('\\') + 1) + "plugin_lifetime_host.exe";
+    program = program.substr(0, program.find_last_of('\\') + 1) + "scenario_host.exe";
     std::string commandLine = "\"" + program + "\" " + scenario;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
@@ -39,6 +39,30 @@ TEST(PluginLifetime, UnloadWithTheWindowOpen) { ExpectHostScenarioHolds("UnloadW
 TEST(PluginLifetime, UnloadWhileAnotherThreadDispatchesTheWindow)
 {
     ExpectHostScenarioHolds("UnloadWhileAnotherThreadDispatchesTheWindow");
+}
+
+// The system DPI of a new process comes from the user's LogPixels value (under Wine at once;
+// Windows applies it at the next sign-in, and the scenario then runs unscaled).
+TEST(DisplayScale, UnawareHostAt150PercentGetsExactRows)
+{
+    HKEY desktop;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            &desktop),
+              ERROR_SUCCESS);
+    DWORD original = 0, size = sizeof(original);
+    const bool hadValue =
+        RegQueryValueExA(desktop, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE *>(&original), &size) ==
+        ERROR_SUCCESS;
+    const DWORD scaled = 144;
+    ASSERT_EQ(RegSetValueExA(desktop, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&scaled),
+                             sizeof(scaled)),
+              ERROR_SUCCESS);
+    ExpectHostScenarioHolds("UnawareHostOnAScaledDisplay");
+    if (hadValue)
+        RegSetValueExA(desktop, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&original), sizeof(original));
+    else
+        RegDeleteValueA(desktop, "LogPixels");
+    RegCloseKey(desktop);
 }
 
 } // namespace

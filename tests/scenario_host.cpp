@@ -1,5 +1,6 @@
-// A host that unloads, reloads and loads the plug-in twice, the ways a real host may; run by
-// plugin_lifetime_test with one scenario per process, so that a crash ends only that process.
+// A host that unloads, reloads and loads the plug-in twice, the ways a real host may, or runs
+// DPI unaware on a scaled display; run by scenario_host_test with one scenario per process,
+// so that a crash ends only that process.
 // Exit status 0: every check held; 1: a check failed (each is printed); 2: unknown scenario.
 #include <windows.h>
 
@@ -19,7 +20,7 @@ void Check(bool holds, const char *what, int line)
 {
     if (holds) return;
     ++failures;
-    std::fprintf(stderr, "plugin_lifetime_host.cpp:%d: failed: %s\n", line, what);
+    std::fprintf(stderr, "scenario_host.cpp:%d: failed: %s\n", line, what);
 }
 #define CHECK(condition) Check((condition), #condition, __LINE__)
 
@@ -220,6 +221,25 @@ void UnloadWhileAnotherThreadDispatchesTheWindow()
     for (HANDLE handle : {thread, owner.started, owner.unloaded}) CloseHandle(handle);
 }
 
+// Started with the system DPI raised to 144 (150%): the host thread is DPI unaware and gets
+// scaled screen metrics, the marker window must still cover the last two physical rows.
+void UnawareHostOnAScaledDisplay()
+{
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
+    const int scaledWidth = ScreenWidth();
+    PluginModule plugin = LoadPlugin();
+    CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
+    HWND window = OnlyMarkerWindow();
+    CHECK(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()) == DPI_AWARENESS_UNAWARE);
+
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
+    if (scaledWidth == ScreenWidth()) std::fprintf(stderr, "note: the screen metrics were not scaled\n");
+    CHECK(window && WindowRect(window) == (RECT{0, ScreenHeight() - 2, ScreenWidth(), ScreenHeight()}));
+    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
+    UnloadPlugin(plugin);
+}
+
 struct Scenario {
     const char *name;
     void (*run)();
@@ -229,6 +249,7 @@ const Scenario SCENARIOS[] = {
     {"TwoCopies", TwoCopies},
     {"UnloadWithTheWindowOpen", UnloadWithTheWindowOpen},
     {"UnloadWhileAnotherThreadDispatchesTheWindow", UnloadWhileAnotherThreadDispatchesTheWindow},
+    {"UnawareHostOnAScaledDisplay", UnawareHostOnAScaledDisplay},
 };
 
 } // namespace
@@ -243,6 +264,6 @@ int main(int argc, char **argv)
         CHECK(accessViolations == 0);
         return failures ? 1 : 0;
     }
-    std::fprintf(stderr, "usage: plugin_lifetime_host SCENARIO\n");
+    std::fprintf(stderr, "usage: scenario_host SCENARIO\n");
     return 2;
 }
