@@ -87,6 +87,16 @@ std::string BesideThisProgram(const char *fileName)
     return folder.substr(0, folder.find_last_of('\\') + 1) + fileName;
 }
 
+// The window follows a reversal, and a stop closes it before the module is unloaded.
+void ReverseStopAndUnload(PluginModule &plugin, HWND window)
+{
+    CHECK(plugin.InterlaceReversed(0, 0, 1) == RESULT_OK);
+    CHECK(window && ReadRows(window) == ExpectedRows(1));
+    CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
+    CHECK(MarkerWindows().empty());
+    UnloadPlugin(plugin);
+}
+
 void ReloadAtTheSameAndAnotherAddress()
 {
     for (int load = 0; load < 2; ++load) {
@@ -112,11 +122,7 @@ void ReloadAtTheSameAndAnotherAddress()
     HWND window = OnlyMarkerWindow();
     CHECK(MarkerClassRunsCodeOf(moved.module));
     CHECK(window && ReadRows(window) == ExpectedRows(0));
-    CHECK(moved.InterlaceReversed(0, 0, 1) == RESULT_OK);
-    CHECK(window && ReadRows(window) == ExpectedRows(1));
-    CHECK(moved.InterlaceStop(0, 0) == RESULT_OK);
-    CHECK(MarkerWindows().empty());
-    UnloadPlugin(moved);
+    ReverseStopAndUnload(moved, window);
     if (reserved) VirtualFree(reserved, 0, MEM_RELEASE);
 }
 
@@ -147,11 +153,7 @@ void TwoCopies()
     UnloadPlugin(a);
     CHECK(windowB && RepaintsWithin(windowB, 100) <= FEW_REPAINTS);
     CHECK(windowB && ReadRows(windowB) == ExpectedRows(0));
-    CHECK(b.InterlaceReversed(0, 0, 1) == RESULT_OK);
-    CHECK(windowB && ReadRows(windowB) == ExpectedRows(1));
-    CHECK(b.InterlaceStop(0, 0) == RESULT_OK);
-    CHECK(MarkerWindows().empty());
-    UnloadPlugin(b);
+    ReverseStopAndUnload(b, windowB);
     DeleteFileA(copyPath.c_str());
 }
 
