@@ -10,7 +10,8 @@ namespace {
 const char MARKER_CLASS_NAME[] = "QEL_SIM_CLASS_STRING";
 const char MARKER_WINDOW_TITLE[] = "SI";
 const UINT MARKER_CLASS_STYLE = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_BYTEALIGNWINDOW;
-const DWORD MARKER_WINDOW_EX_STYLE = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+// Never activated, neither when shown nor when clicked: the host's window keeps the focus.
+const DWORD MARKER_WINDOW_EX_STYLE = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
 const COLORREF MARKER_BLUE = 0x00FF0000;
 const int MARKER_HEIGHT = 2;
 // Message 9 has no name in the headers; the window repaints on it like on the others.
@@ -18,11 +19,38 @@ const UINT MESSAGE_9 = 9;
 
 // The open marker window; NULL: none (never created, closed, or creation failed).
 HWND MarkerWindowHandle;
-// The registered window class; 0: not registered yet (or registration failed), try again.
-ATOM MarkerClassAtom;
+// One reference to this module, held while a marker window may exist, so that a host unloading
+// the plug-in cannot take the window procedure away; NULL: none held.
+HMODULE WindowModuleReference;
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+typedef DPI_AWARENESS_CONTEXT(WINAPI *SetThreadDpiAwarenessContextFunction)(DPI_AWARENESS_CONTEXT);
+
+// Present from Windows 10 1607 on; looked up so that the module still loads on older systems.
+SetThreadDpiAwarenessContextFunction ThreadDpiAwarenessSetter()
+{
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    return user32 ? SetThreadDpiAwarenessContextFunction(reinterpret_cast<void *>(
+                        GetProcAddress(user32, "SetThreadDpiAwarenessContext")))
+                  : NULL;
+}
+
+// A window created per-monitor aware gets the physical screen size and is never stretched, so
+// its rows are exactly the screen's last two. Returns the host thread's own awareness (NULL
+// where the system has none) for LeaveMarkerDpiAwareness.
+DPI_AWARENESS_CONTEXT EnterMarkerDpiAwareness()
+{
+    SetThreadDpiAwarenessContextFunction setAwareness = ThreadDpiAwarenessSetter();
+    return setAwareness ? setAwareness(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE) : NULL;
+}
+
+void LeaveMarkerDpiAwareness(DPI_AWARENESS_CONTEXT hostAwareness)
+{
+    SetThreadDpiAwarenessContextFunction setAwareness = ThreadDpiAwarenessSetter();
+    if (setAwareness && hostAwareness) setAwareness(hostAwareness);
+}
 
 // One window row: the run of quarters/4 of the screen width in the marker brush, black after it.
 void FillMarkerRow(HDC dc, int row, int quarters, HBRUSH marker, HBRUSH black)
@@ -38,9 +66,12 @@ void PaintMarkerRows(HWND window, uint32_t leftLongWhite)
 {
     // Never paint through an empty handle: GetDC(NULL) is the whole screen.
     if (!window) return;
-    // Back on top at the bottom edge (which moves with the display mode), never resized.
-    SetWindowPos(window, HWND_TOPMOST, 0, ScreenHeight() - MARKER_HEIGHT, 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE);
+    // Back on top at the bottom edge and as wide as the screen, both of which change with the
+    // display mode. Moving another thread's window would wait for that thread to dispatch.
+    UINT flags = SWP_NOACTIVATE;
+    if (GetWindowThreadProcessId(window, NULL) != GetCurrentThreadId()) flags |= SWP_ASYNCWINDOWPOS;
+    SetWindowPos(window, HWND_TOPMOST, 0, ScreenHeight() - MARKER_HEIGHT, ScreenWidth(),
+                 MARKER_HEIGHT, flags);
     HDC dc = GetDC(window);
     HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
     bool palettized = GetDeviceCaps(dc, BITSPIXEL) == 8;
@@ -73,34 +104,69 @@ LRESULT CALLBACK MarkerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         EndPaint(window, &paint);
         return 0;
     }
+    case WM_MOUSEACTIVATE:
+        // The default answer activates even a WS_EX_NOACTIVATE window.
+        return MA_NOACTIVATE;
     case WM_CLOSE:
         DestroyWindow(window);
         break;
     case WM_NCDESTROY:
         // However the window goes, forget it: the system may hand its handle to another window.
+        // The module reference is released by the next hook, never here: this procedure still
+        // has to return into the module.
         if (window == MarkerWindowHandle) MarkerWindowHandle = NULL;
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The class lives on the host's instance and outlasts this module: a class left behind by an
+// earlier load (at another address) or registered by another copy of the plug-in would run
+// that code. False when the class cannot be made this module's, which is the case while a
+// window of another copy's class is open.
+bool RegisterMarkerClass(HINSTANCE instance)
+{
+    WNDCLASSA registered;
+    if (GetClassInfoA(instance, MARKER_CLASS_NAME, &registered)) {
+        if (registered.lpfnWndProc == MarkerWindowProc) return true;
+        if (!UnregisterClassA(MARKER_CLASS_NAME, instance)) return false;
+    }
+    WNDCLASSA windowClass = {};
+    windowClass.style = MARKER_CLASS_STYLE;
+    windowClass.lpfnWndProc = MarkerWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
+    windowClass.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = MARKER_CLASS_NAME;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+bool HoldModuleForWindow()
+{
+    if (!WindowModuleReference)
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCSTR>(&MarkerWindowProc), &WindowModuleReference);
+    return WindowModuleReference != NULL;
+}
+
+// Only called from a hook: the host holds its own reference while it calls in, so this never
+// unloads the code it runs in. A window its thread took along when it ended is gone too.
+void ReleaseModuleOnceWindowGone()
+{
+    if (!WindowModuleReference || IsWindow(MarkerWindowHandle)) return;
+    FreeLibrary(WindowModuleReference);
+    WindowModuleReference = NULL;
+}
+
 HWND CreateMarkerWindow(HINSTANCE instance)
 {
-    if (!MarkerClassAtom) {
-        WNDCLASSA windowClass = {};
-        windowClass.style = MARKER_CLASS_STYLE;
-        windowClass.lpfnWndProc = MarkerWindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
-        windowClass.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
-        windowClass.lpszClassName = MARKER_CLASS_NAME;
-        MarkerClassAtom = RegisterClassA(&windowClass);
-    }
+    // The reference comes first: the window procedure runs from the creation on.
+    if (!RegisterMarkerClass(instance) || !HoldModuleForWindow()) return NULL;
     HWND window = CreateWindowExA(MARKER_WINDOW_EX_STYLE, MARKER_CLASS_NAME, MARKER_WINDOW_TITLE,
                                   WS_POPUP, 0, ScreenHeight() - MARKER_HEIGHT, ScreenWidth(),
                                   MARKER_HEIGHT, NULL, NULL, instance, NULL);
     if (window) {
-        ShowWindow(window, SW_SHOW);
+        ShowWindow(window, SW_SHOWNA);
         UpdateWindow(window);
         PaintMarkerRows(window, SlotTable[0].LeftLongWhite);
     }
@@ -118,10 +184,13 @@ void CloseMarkerWindow()
 extern "C" ResultCode __cdecl QEL_DD8InterlaceStart(uint32_t, uint32_t slotIndex)
 {
     if (slotIndex != 0) return RESULT_BAD_ARGUMENT;
+    DPI_AWARENESS_CONTEXT hostAwareness = EnterMarkerDpiAwareness();
     ReadLeftLongWhite(0);
     // One marker window at a time: a second one would stay on top with nothing to close it.
     CloseMarkerWindow();
     MarkerWindowHandle = CreateMarkerWindow(GetModuleHandleA(NULL));
+    ReleaseModuleOnceWindowGone();
+    LeaveMarkerDpiAwareness(hostAwareness);
     return MarkerWindowHandle ? RESULT_OK : RESULT_WINDOW_FAILED;
 }
 
@@ -129,6 +198,7 @@ extern "C" ResultCode __cdecl QEL_DD8InterlaceStop(uint32_t, uint32_t slotIndex)
 {
     if (slotIndex != 0) return RESULT_BAD_ARGUMENT;
     CloseMarkerWindow();
+    ReleaseModuleOnceWindowGone();
     return RESULT_OK;
 }
 
@@ -136,9 +206,14 @@ extern "C" ResultCode __cdecl QEL_DD8InterlaceReversed(uint32_t, uint32_t slotIn
                                                        uint32_t reversed)
 {
     if (slotIndex != 0) return RESULT_BAD_ARGUMENT;
-    // Inverts the value just read, so repeated calls do not accumulate.
-    ReadLeftLongWhite(0);
-    if (reversed) SlotTable[0].LeftLongWhite = SlotTable[0].LeftLongWhite == 0 ? 1 : 0;
-    PaintMarkerRows(MarkerWindowHandle, SlotTable[0].LeftLongWhite);
+    DPI_AWARENESS_CONTEXT hostAwareness = EnterMarkerDpiAwareness();
+    // One store of the final value: a display hook reading the slot meanwhile never sees the
+    // stored setting when the host asked for its inverse. Inverting the value just read keeps
+    // repeated calls from accumulating.
+    uint32_t leftLongWhite = ReadLeftLongWhiteSetting(0);
+    if (reversed) leftLongWhite = leftLongWhite == 0 ? 1 : 0;
+    SlotTable[0].LeftLongWhite = leftLongWhite;
+    PaintMarkerRows(MarkerWindowHandle, leftLongWhite);
+    LeaveMarkerDpiAwareness(hostAwareness);
     return RESULT_OK;
 }

@@ -1,99 +1,23 @@
 // The interlace marker window on a real display: the window the start hook opens, the two rows
-// it paints for each eye order, reversal, stopping, and the repaint messages. Runs on a
-// depth-24 and a depth-8 screen.
+// it paints for each eye order, reversal, stopping, the repaint messages, focus, display-mode
+// and DPI changes, and calls from other threads. Runs on a depth-24 and a depth-8 screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/import_hooks.h"
+#include "support/marker_rows.h"
 #include "support/painted_eye_order.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
 #include "support/surface_double.h"
 
 namespace {
-
-const char MARKER_CLASS[] = "QEL_SIM_CLASS_STRING";
-
-void PumpMessages(DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    } while (GetTickCount() - start < milliseconds);
-}
-
-BOOL CALLBACK CollectMarkerWindow(HWND window, LPARAM list)
-{
-    char name[64] = {};
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && GetClassNameA(window, name, sizeof(name)) &&
-        std::strcmp(name, MARKER_CLASS) == 0)
-        reinterpret_cast<std::vector<HWND> *>(list)->push_back(window);
-    return TRUE;
-}
-
-// This process's top-level windows of the marker class.
-std::vector<HWND> MarkerWindows()
-{
-    std::vector<HWND> found;
-    EnumWindows(CollectMarkerWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
-int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
-
-int ScreenDepth()
-{
-    HDC screen = GetDC(nullptr);
-    int depth = GetDeviceCaps(screen, BITSPIXEL);
-    ReleaseDC(nullptr, screen);
-    return depth;
-}
-
-COLORREF MarkerColour() { return ScreenDepth() == 8 ? RGB(255, 255, 255) : RGB(0, 0, 255); }
-
-// Each row of the window as the length of its marker run from the left edge, or -1 when the
-// row is not a run of marker colour followed by black up to the screen width.
-struct Rows {
-    int row0, row1;
-};
-
-int RunLength(HDC dc, int row)
-{
-    int width = ScreenWidth(), run = 0;
-    COLORREF marker = MarkerColour();
-    while (run < width && GetPixel(dc, run, row) == marker) ++run;
-    for (int x = run; x < width; ++x)
-        if (GetPixel(dc, x, row) != RGB(0, 0, 0)) return -1;
-    return run;
-}
-
-Rows ReadRows(HWND window)
-{
-    PumpMessages(100);
-    HDC dc = GetDC(window);
-    Rows rows = {RunLength(dc, 0), RunLength(dc, 1)};
-    ReleaseDC(window, dc);
-    return rows;
-}
-
-bool operator==(const Rows &a, const Rows &b) { return a.row0 == b.row0 && a.row1 == b.row1; }
-bool operator!=(const Rows &a, const Rows &b) { return !(a == b); }
-std::ostream &operator<<(std::ostream &out, const Rows &r)
-{
-    return out << "{row 0 run " << r.row0 << ", row 1 run " << r.row1 << "}";
-}
 
 const Rows EyeOrder0 = {200, 600}; // left image short (row 0), right image long (row 1)
 const Rows EyeOrder1 = {600, 200};
@@ -115,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        StandInScreenSize(plugin.module, 0, 0);
         plugin.InterlaceStop(0, 0);
         PumpMessages(20);
         EXPECT_TRUE(MarkerWindows().empty()) << "a marker window was left open";
@@ -147,7 +72,7 @@ TEST_F(Interlace, StartOpensATwoRowTopmostWindowAtTheBottomOfTheScreen)
     LONG style = GetWindowLongA(window, GWL_STYLE), exStyle = GetWindowLongA(window, GWL_EXSTYLE);
     EXPECT_EQ(style & ~WS_VISIBLE & ~WS_CLIPSIBLINGS, LONG(WS_POPUP));
     EXPECT_TRUE(style & WS_VISIBLE);
-    EXPECT_EQ(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST), WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    EXPECT_EQ(exStyle, 0x08000088) << "no-activate, topmost tool window";
     RECT rect;
     GetWindowRect(window, &rect);
     EXPECT_EQ(rect.left, 0);
@@ -333,15 +258,12 @@ TEST_F(Interlace, RepaintsOnItsMessages)
     }
 }
 
-// Soak: a thousand start / reversed / stop cycles and a thousand repaints. Wine does not count
-// GDI and USER objects per process (GetGuiResources answers 0), so the leak checks count what
-// the plug-in itself asks for: every brush it creates must be deleted and every device context
-// released, and no window of its class may be left.
+// Soak: a thousand start / reversed / stop cycles and a thousand repaints. The leak checks count
+// what the plug-in itself asks for: every brush it creates must be deleted and every device
+// context released, and no window of its class may be left.
 TEST_F(Interlace, SoakLeavesNoWindowAndNoBrushBehind)
 {
     CountImports(plugin.module);
-    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     const ImportCounts before = CurrentImportCounts();
 
     for (int cycle = 0; cycle < 1000; ++cycle) {
@@ -372,8 +294,6 @@ TEST_F(Interlace, SoakLeavesNoWindowAndNoBrushBehind)
         EXPECT_EQ(created, 0);
     else
         EXPECT_EQ(created, paints);
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), userBefore);
 }
 
 TEST_F(Interlace, IgnoresTheHostValue)
@@ -383,6 +303,265 @@ TEST_F(Interlace, IgnoresTheHostValue)
     EXPECT_EQ(plugin.InterlaceReversed(0xFFFFFFFF, 0, 0xFFFFFFFF), RESULT_OK);
     EXPECT_EQ(plugin.InterlaceStop(0xFFFFFFFF, 0), RESULT_OK);
     EXPECT_TRUE(MarkerWindows().empty());
+}
+
+// The strip across the bottom of a screen of the given size.
+RECT BottomStrip(int width, int height) { return RECT{0, height - 2, width, height}; }
+
+TEST_F(Interlace, FollowsADisplayModeChange)
+{
+    struct ModeChange {
+        int fromWidth, fromHeight, toWidth, toHeight;
+    };
+    // The screen stays 800x600; the plug-in's screen metrics stand in for the modes, all of
+    // which fit on it so that the whole window can be read back.
+    for (ModeChange change : {ModeChange{800, 600, 640, 480}, ModeChange{640, 480, 800, 600},
+                              ModeChange{640, 480, 400, 300}}) {
+        SCOPED_TRACE(testing::Message() << change.fromWidth << "x" << change.fromHeight << " to "
+                                        << change.toWidth << "x" << change.toHeight);
+        StandInScreenSize(plugin.module, change.fromWidth, change.fromHeight);
+        HWND window = Start();
+        EXPECT_EQ(WindowRect(window), BottomStrip(change.fromWidth, change.fromHeight));
+        EXPECT_EQ(ReadRows(window, change.fromWidth), ExpectedRows(0, change.fromWidth));
+
+        StandInScreenSize(plugin.module, change.toWidth, change.toHeight);
+        SendMessageA(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(change.toWidth, change.toHeight));
+        EXPECT_EQ(WindowRect(window), BottomStrip(change.toWidth, change.toHeight));
+        EXPECT_EQ(ReadRows(window, change.toWidth), ExpectedRows(0, change.toWidth));
+        EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+    }
+}
+
+// Is `upper` above `lower` in the window stack?
+bool IsAbove(HWND upper, HWND lower)
+{
+    for (HWND next = GetWindow(upper, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT))
+        if (next == lower) return true;
+    return false;
+}
+
+HWND OpenPlainWindow(DWORD exStyle, DWORD style, RECT where)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "interlace test plain window";
+    RegisterClassA(&windowClass); // fails harmlessly once registered
+    return CreateWindowExA(exStyle, windowClass.lpszClassName, "host", style, where.left, where.top,
+                           where.right - where.left, where.bottom - where.top, nullptr, nullptr,
+                           windowClass.hInstance, nullptr);
+}
+
+TEST_F(Interlace, ComesBackToTheBottomEdgeAndOnTopWhenItRepaints)
+{
+    HWND window = Start();
+    // Moved and shrunk by someone else: the move itself is one of its repaint messages.
+    SetWindowPos(window, HWND_TOPMOST, 100, 200, 300, 2, SWP_NOACTIVATE);
+    PumpMessages(50);
+    EXPECT_EQ(WindowRect(window), BottomStrip(800, 600));
+    EXPECT_EQ(ReadRows(window), EyeOrder0);
+
+    // Covered by another topmost window, then repainted.
+    HWND cover = OpenPlainWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                 WS_POPUP, RECT{0, 590, 800, 600});
+    SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    PumpMessages(50);
+    ASSERT_TRUE(IsAbove(cover, window));
+    InvalidateRect(window, nullptr, FALSE);
+    PumpMessages(50);
+    EXPECT_TRUE(IsAbove(window, cover)) << "the marker stayed under the other topmost window";
+    DestroyWindow(cover);
+}
+
+WNDPROC markerProcedure;
+std::vector<UINT> *recordedMessages;
+
+LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    recordedMessages->push_back(message);
+    return CallWindowProcA(markerProcedure, window, message, wParam, lParam);
+}
+
+bool Contains(const std::vector<UINT> &messages, UINT message)
+{
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+// Every repaint message's default result is 0, so the default processing shows in what it does:
+// for WM_WINDOWPOSCHANGED it sends WM_MOVE and WM_SIZE for a move and a size change.
+TEST_F(Interlace, RepaintMessagesGetTheDefaultProcessing)
+{
+    HWND window = Start();
+    std::vector<UINT> messages;
+    recordedMessages = &messages;
+    markerProcedure = WNDPROC(SetWindowLongPtrA(window, GWLP_WNDPROC,
+                                                reinterpret_cast<LONG_PTR>(RecordingWindowProc)));
+    WINDOWPOS position = {window, HWND_TOPMOST, 0, 598, 800, 2, SWP_NOACTIVATE};
+    EXPECT_EQ(SendMessageA(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position)), 0);
+    EXPECT_TRUE(Contains(messages, WM_MOVE));
+    EXPECT_TRUE(Contains(messages, WM_SIZE));
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(markerProcedure));
+    EXPECT_EQ(ReadRows(window), EyeOrder0);
+}
+
+// A real click: an absolute move to the point, the left button down and up.
+void ClickAt(int x, int y)
+{
+    INPUT input[3] = {};
+    for (INPUT &event : input) event.type = INPUT_MOUSE;
+    input[0].mi.dx = x * 65535 / (ScreenWidth() - 1);
+    input[0].mi.dy = y * 65535 / (ScreenHeight() - 1);
+    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, input, sizeof(INPUT));
+}
+
+TEST_F(Interlace, NeverTakesTheFocusFromTheHost)
+{
+    HWND host = OpenPlainWindow(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 300});
+    SetForegroundWindow(host);
+    SetFocus(host);
+    PumpMessages(200);
+    ASSERT_EQ(GetActiveWindow(), host);
+    ASSERT_EQ(GetFocus(), host);
+    ASSERT_EQ(GetForegroundWindow(), host);
+
+    HWND window = nullptr;
+    struct Step {
+        const char *what;
+        std::function<void()> action;
+    };
+    const Step steps[] = {
+        {"start", [&] { window = Start(); }},
+        {"reversal", [&] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK); }},
+        {"repaint", [&] { InvalidateRect(window, nullptr, FALSE); }},
+        {"click on the strip", [&] {
+             ASSERT_EQ(WindowFromPoint(POINT{400, 599}), window);
+             ClickAt(400, 599);
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "after the " << step.what);
+        step.action();
+        PumpMessages(300);
+        EXPECT_EQ(GetActiveWindow(), host);
+        EXPECT_EQ(GetFocus(), host);
+        EXPECT_EQ(GetForegroundWindow(), host);
+    }
+    DestroyWindow(host);
+}
+
+DPI_AWARENESS ThreadAwareness()
+{
+    return GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
+}
+
+TEST_F(Interlace, WindowIsPerMonitorDpiAwareWhateverTheHostThreadIs)
+{
+    for (DPI_AWARENESS_CONTEXT host : {DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_CONTEXT_SYSTEM_AWARE}) {
+        const DPI_AWARENESS hostAwareness = GetAwarenessFromDpiAwarenessContext(host);
+        SCOPED_TRACE(testing::Message() << "host thread awareness " << hostAwareness);
+        DPI_AWARENESS_CONTEXT original = SetThreadDpiAwarenessContext(host);
+        ASSERT_NE(original, nullptr);
+
+        HWND window = Start();
+        EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window)),
+                  DPI_AWARENESS_PER_MONITOR_AWARE);
+        EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the start";
+        EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK);
+        EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the reversal";
+        EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+        EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the stop";
+
+        SetThreadDpiAwarenessContext(original);
+    }
+}
+
+struct ReversingThread {
+    PluginModule *plugin;
+    volatile LONG stop;
+    long reversals;
+};
+
+DWORD WINAPI ReverseUntilStopped(void *context)
+{
+    auto *work = static_cast<ReversingThread *>(context);
+    while (!work->stop) {
+        work->plugin->InterlaceReversed(0, 0, 1);
+        ++work->reversals;
+    }
+    return 0;
+}
+
+// The registry says eye order 0 and every reversal asks for its inverse: a display hook reading
+// slot 0 meanwhile must only ever see 1 (the left image's long run).
+TEST_F(Interlace, DisplayHookNeverSeesTheStoredSettingDuringReversals)
+{
+    ScopedSettingsKey key(0);
+    key.SetDword("LeftLongWhite", 0);
+    ASSERT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
+    ReversingThread work = {&plugin, 0, 0};
+    HANDLE thread = CreateThread(nullptr, 0, ReverseUntilStopped, &work, 0, nullptr);
+    // Four pixels wide: the left image's pixel 1 is marker blue for the long run only.
+    SurfaceDouble left(D3DFMT_X8R8G8B8, 4, 1, 4), right(D3DFMT_X8R8G8B8, 4, 1, 4);
+    long wrong = 0, reads = 0;
+    for (; work.reversals < 20000; ++reads) {
+        ASSERT_EQ(plugin.PreDisplay(0, 0, nullptr, &left, &right), RESULT_OK);
+        if (left.Memory()[left.PixelOffset() + 4] != 0xFF) ++wrong;
+    }
+    work.stop = 1;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(wrong, 0) << "of " << reads << " reads during " << work.reversals << " reversals";
+}
+
+struct WindowOwner {
+    PluginModule *plugin;
+    HANDLE started, release;
+    ResultCode startResult;
+};
+
+// Opens the marker window, then stays busy (dispatching nothing) until released, then closes it.
+DWORD WINAPI OwnWindowWhileBusy(void *context)
+{
+    auto *owner = static_cast<WindowOwner *>(context);
+    owner->startResult = owner->plugin->InterlaceStart(0, 0);
+    SetEvent(owner->started);
+    WaitForSingleObject(owner->release, INFINITE);
+    owner->plugin->InterlaceStop(0, 0);
+    return 0;
+}
+
+DWORD WINAPI ReverseOnce(void *context)
+{
+    return static_cast<PluginModule *>(context)->InterlaceReversed(0, 0, 1);
+}
+
+TEST_F(Interlace, ReversalFromAnotherThreadNeverWaitsForTheWindowsThread)
+{
+    WindowOwner owner = {&plugin, CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF};
+    HANDLE ownerThread = CreateThread(nullptr, 0, OwnWindowWhileBusy, &owner, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(owner.started, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(owner.startResult, RESULT_OK);
+    std::vector<HWND> windows = MarkerWindows();
+
+    // The owner dispatches nothing until released: a reversal that waits for it never returns.
+    HANDLE reverser = CreateThread(nullptr, 0, ReverseOnce, &plugin, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(reverser, 10000), WAIT_OBJECT_0)
+        << "the reversal waited for the window's thread";
+    if (windows.size() == 1) {
+        EXPECT_EQ(ReadRows(windows[0]), EyeOrder1);
+    }
+
+    SetEvent(owner.release);
+    WaitForSingleObject(reverser, INFINITE);
+    DWORD reversal = 0;
+    GetExitCodeThread(reverser, &reversal);
+    EXPECT_EQ(reversal, RESULT_OK);
+    WaitForSingleObject(ownerThread, INFINITE);
+    for (HANDLE handle : {ownerThread, reverser, owner.started, owner.release}) CloseHandle(handle);
 }
 
 } // namespace

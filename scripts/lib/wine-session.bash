@@ -45,5 +45,9 @@ start_wine_screen() {
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
   WINEPREFIX=$prefix DISPLAY=$display wine reg add 'HKCU\Software\Wine\X11 Driver' \
     /v Managed /d N /f </dev/null >/dev/null 2>&1
+  # A crashing program ends at once: the debugger prints its backtrace and shows no crash dialog
+  # (which would wait for a click that never comes).
+  WINEPREFIX=$prefix DISPLAY=$display wine reg add 'HKCU\Software\Wine\WineDbg' \
+    /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
   export "QEL_DISPLAY_$name=$display" "QEL_WINEPREFIX_$name=$prefix"
 }

@@ -124,3 +124,27 @@ ImportCounts CurrentImportCounts()
     now.liveBrushes = long(liveBrushes ? liveBrushes->size() : 0);
     return now;
 }
+
+namespace {
+int(WINAPI *realGetSystemMetrics)(int);
+int standInWidth, standInHeight;
+
+int WINAPI StandInGetSystemMetrics(int index)
+{
+    if (index == SM_CXSCREEN) return standInWidth;
+    if (index == SM_CYSCREEN) return standInHeight;
+    return realGetSystemMetrics(index);
+}
+} // namespace
+
+void StandInScreenSize(HMODULE module, int width, int height)
+{
+    standInWidth = width;
+    standInHeight = height;
+    void *wanted = width ? reinterpret_cast<void *>(StandInGetSystemMetrics)
+                         : reinterpret_cast<void *>(realGetSystemMetrics);
+    if (!wanted) return; // never stood in: the system's answers are in place
+    void *previous = HookImport(module, "user32.dll", "GetSystemMetrics", wanted);
+    if (previous != reinterpret_cast<void *>(StandInGetSystemMetrics))
+        realGetSystemMetrics = reinterpret_cast<int(WINAPI *)(int)>(previous);
+}

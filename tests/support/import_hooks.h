@@ -19,3 +19,8 @@ struct ImportCounts {
 };
 void CountImports(HMODULE module);
 ImportCounts CurrentImportCounts();
+
+// Makes the module's GetSystemMetrics answer `width` and `height` for SM_CXSCREEN and
+// SM_CYSCREEN (everything else as the system does), as after a display-mode change; width 0
+// puts the system's answers back.
+void StandInScreenSize(HMODULE module, int width, int height);

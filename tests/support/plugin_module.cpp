@@ -13,12 +13,12 @@ template <typename Hook> void Resolve(HMODULE module, const char *name, Hook &ho
 }
 } // namespace
 
-PluginModule LoadPlugin()
+PluginModule LoadPlugin(const char *path)
 {
     PluginModule plugin;
-    plugin.module = LoadLibraryA("QELSIM_DD8.dll");
+    plugin.module = LoadLibraryA(path);
     if (!plugin.module) {
-        std::fprintf(stderr, "cannot load QELSIM_DD8.dll: error %lu\n", GetLastError());
+        std::fprintf(stderr, "cannot load %s: error %lu\n", path, GetLastError());
         std::abort();
     }
     HMODULE m = plugin.module;

@@ -26,9 +26,10 @@ struct PluginModule {
     PFN_QEL_DD8PostInitializeEx PostInitializeEx = nullptr;
 };
 
-// Loads QELSIM_DD8.dll afresh (so its slot table starts zeroed) and resolves every hook;
-// a hook the module lacks stays null. Aborts the test program if the module does not load.
-PluginModule LoadPlugin();
+// Loads QELSIM_DD8.dll (or the module at `path`) afresh, so its slot table starts zeroed, and
+// resolves every hook; a hook the module lacks stays null. Aborts the test program if the
+// module does not load.
+PluginModule LoadPlugin(const char *path = "QELSIM_DD8.dll");
 void UnloadPlugin(PluginModule &plugin);
 
 // A dummy object for the hooks' required non-null object argument.

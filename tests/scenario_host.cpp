@@ -1,0 +1,271 @@
+// A host that unloads, reloads and loads the plug-in twice, the ways a real host may, or runs
+// DPI unaware on a scaled display; run by scenario_host_test with one scenario per process,
+// so that a crash ends only that process.
+// Exit status 0: every check held; 1: a check failed (each is printed); 2: unknown scenario.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "support/marker_rows.h"
+#include "support/plugin_module.h"
+#include "support/settings_registry.h"
+
+namespace {
+
+int failures;
+
+void Check(bool holds, const char *what, int line)
+{
+    if (holds) return;
+    ++failures;
+    std::fprintf(stderr, "scenario_host.cpp:%d: failed: %s\n", line, what);
+}
+#define CHECK(condition) Check((condition), #condition, __LINE__)
+
+// Wine catches faults in a window procedure during dispatch and goes on; they are counted here
+// before any handler sees them.
+volatile LONG accessViolations;
+
+LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS *exception)
+{
+    if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
+        InterlockedIncrement(&accessViolations);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+DWORD ImageSize(HMODULE module)
+{
+    BYTE *base = reinterpret_cast<BYTE *>(module);
+    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
+    return nt->OptionalHeader.SizeOfImage;
+}
+
+// Does the marker class run code inside this loaded module?
+bool MarkerClassRunsCodeOf(HMODULE module)
+{
+    WNDCLASSA registered;
+    if (!GetClassInfoA(GetModuleHandleA(nullptr), "QEL_SIM_CLASS_STRING", &registered)) return false;
+    BYTE *procedure = reinterpret_cast<BYTE *>(registered.lpfnWndProc), *base = reinterpret_cast<BYTE *>(module);
+    return procedure >= base && procedure < base + ImageSize(module);
+}
+
+HWND OnlyMarkerWindow()
+{
+    std::vector<HWND> windows = MarkerWindows();
+    return windows.size() == 1 ? windows[0] : nullptr;
+}
+
+// Invalidates the window and counts the WM_PAINT messages this thread dispatches in the given
+// time: one or two when the paint validates the window, thousands when it faults.
+int RepaintsWithin(HWND window, DWORD milliseconds)
+{
+    InvalidateRect(window, nullptr, FALSE);
+    int paints = 0;
+    DWORD start = GetTickCount();
+    do {
+        MSG message;
+        while (GetTickCount() - start <= milliseconds && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_PAINT) ++paints;
+            DispatchMessageA(&message);
+        }
+        Sleep(5);
+    } while (GetTickCount() - start < milliseconds);
+    return paints;
+}
+
+const int FEW_REPAINTS = 5;
+
+bool PluginIsLoaded() { return GetModuleHandleA("QELSIM_DD8.dll") != nullptr; }
+
+std::string BesideThisProgram(const char *fileName)
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of('\\') + 1) + fileName;
+}
+
+// The window follows a reversal, and a stop closes it before the module is unloaded.
+void ReverseStopAndUnload(PluginModule &plugin, HWND window)
+{
+    CHECK(plugin.InterlaceReversed(0, 0, 1) == RESULT_OK);
+    CHECK(window && ReadRows(window) == ExpectedRows(1));
+    CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
+    CHECK(MarkerWindows().empty());
+    UnloadPlugin(plugin);
+}
+
+void ReloadAtTheSameAndAnotherAddress()
+{
+    for (int load = 0; load < 2; ++load) {
+        PluginModule plugin = LoadPlugin();
+        CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
+        HWND window = OnlyMarkerWindow();
+        CHECK(window && ReadRows(window) == ExpectedRows(0));
+        CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
+        UnloadPlugin(plugin);
+        CHECK(!PluginIsLoaded());
+    }
+
+    PluginModule first = LoadPlugin();
+    HMODULE oldBase = first.module;
+    DWORD size = ImageSize(oldBase);
+    UnloadPlugin(first);
+    void *reserved = VirtualAlloc(oldBase, size, MEM_RESERVE, PAGE_NOACCESS);
+    CHECK(reserved == oldBase);
+
+    PluginModule moved = LoadPlugin();
+    CHECK(moved.module != oldBase);
+    CHECK(moved.InterlaceStart(0, 0) == RESULT_OK);
+    HWND window = OnlyMarkerWindow();
+    CHECK(MarkerClassRunsCodeOf(moved.module));
+    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    ReverseStopAndUnload(moved, window);
+    if (reserved) VirtualFree(reserved, 0, MEM_RELEASE);
+}
+
+// The same module under a second file name: two copies, each with its own slot table.
+void TwoCopies()
+{
+    const std::string copyPath = BesideThisProgram("QELSIM_DD8_second_copy.dll");
+    CHECK(CopyFileA(BesideThisProgram("QELSIM_DD8.dll").c_str(), copyPath.c_str(), FALSE));
+    PluginModule a = LoadPlugin(), b = LoadPlugin(copyPath.c_str());
+    CHECK(a.module != b.module);
+
+    CHECK(a.InterlaceStart(0, 0) == RESULT_OK);
+    CHECK(a.InterlaceReversed(0, 0, 1) == RESULT_OK);
+    HWND windowA = OnlyMarkerWindow();
+    CHECK(windowA && ReadRows(windowA) == ExpectedRows(1));
+    // While A's window is open the class cannot become B's: B opens none rather than one that
+    // runs A's code.
+    CHECK(b.InterlaceStart(0, 0) == RESULT_WINDOW_FAILED);
+    CHECK(OnlyMarkerWindow() == windowA);
+    CHECK(windowA && ReadRows(windowA) == ExpectedRows(1));
+    CHECK(a.InterlaceStop(0, 0) == RESULT_OK);
+
+    CHECK(b.InterlaceStart(0, 0) == RESULT_OK);
+    HWND windowB = OnlyMarkerWindow();
+    CHECK(MarkerClassRunsCodeOf(b.module));
+    CHECK(windowB && ReadRows(windowB) == ExpectedRows(0)); // B's own eye order, not A's
+
+    UnloadPlugin(a);
+    CHECK(windowB && RepaintsWithin(windowB, 100) <= FEW_REPAINTS);
+    CHECK(windowB && ReadRows(windowB) == ExpectedRows(0));
+    ReverseStopAndUnload(b, windowB);
+    DeleteFileA(copyPath.c_str());
+}
+
+// After a load that follows the forgotten stop, a start and a stop leave nothing behind:
+// the module goes with the host's last FreeLibrary.
+void ReloadStartStopUnload()
+{
+    PluginModule again = LoadPlugin();
+    CHECK(again.InterlaceStart(0, 0) == RESULT_OK);
+    CHECK(OnlyMarkerWindow() != nullptr);
+    CHECK(again.InterlaceStop(0, 0) == RESULT_OK);
+    CHECK(MarkerWindows().empty());
+    UnloadPlugin(again);
+    CHECK(!PluginIsLoaded());
+}
+
+// A host that forgets the stop: the window keeps working, and the next load cleans up.
+void UnloadWithTheWindowOpen()
+{
+    PluginModule plugin = LoadPlugin();
+    CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
+    HWND window = OnlyMarkerWindow();
+    FreeLibrary(plugin.module);
+    CHECK(window && RepaintsWithin(window, 300) <= FEW_REPAINTS);
+    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    ReloadStartStopUnload();
+    CHECK(!IsWindow(window));
+}
+
+struct WindowOwner {
+    PluginModule plugin;
+    HANDLE started, unloaded;
+    ResultCode startResult;
+    int repaints;
+    Rows rows;
+};
+
+// Opens the marker window and dispatches its messages until the host has unloaded the
+// plug-in, then makes it repaint and ends; the window goes with the thread.
+DWORD WINAPI OwnAndDispatch(void *context)
+{
+    auto *owner = static_cast<WindowOwner *>(context);
+    owner->startResult = owner->plugin.InterlaceStart(0, 0);
+    SetEvent(owner->started);
+    while (MsgWaitForMultipleObjects(1, &owner->unloaded, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+        PumpMessages(0);
+    HWND window = OnlyMarkerWindow();
+    owner->repaints = window ? RepaintsWithin(window, 300) : -1;
+    owner->rows = window ? ReadRows(window) : Rows{-2, -2};
+    return 0;
+}
+
+void UnloadWhileAnotherThreadDispatchesTheWindow()
+{
+    WindowOwner owner = {LoadPlugin(), CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF, -1, {-1, -1}};
+    HANDLE thread = CreateThread(nullptr, 0, OwnAndDispatch, &owner, 0, nullptr);
+    WaitForSingleObject(owner.started, INFINITE);
+    FreeLibrary(owner.plugin.module);
+    SetEvent(owner.unloaded);
+    WaitForSingleObject(thread, INFINITE);
+    CHECK(owner.startResult == RESULT_OK);
+    CHECK(owner.repaints >= 0 && owner.repaints <= FEW_REPAINTS);
+    CHECK(owner.rows == ExpectedRows(0));
+    CHECK(MarkerWindows().empty());
+    ReloadStartStopUnload();
+    for (HANDLE handle : {thread, owner.started, owner.unloaded}) CloseHandle(handle);
+}
+
+// Started with the system DPI raised to 144 (150%): the host thread is DPI unaware and gets
+// scaled screen metrics, the marker window must still cover the last two physical rows.
+void UnawareHostOnAScaledDisplay()
+{
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
+    const int scaledWidth = ScreenWidth();
+    PluginModule plugin = LoadPlugin();
+    CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
+    HWND window = OnlyMarkerWindow();
+    CHECK(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()) == DPI_AWARENESS_UNAWARE);
+
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
+    if (scaledWidth == ScreenWidth()) std::fprintf(stderr, "note: the screen metrics were not scaled\n");
+    CHECK(window && WindowRect(window) == (RECT{0, ScreenHeight() - 2, ScreenWidth(), ScreenHeight()}));
+    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
+    UnloadPlugin(plugin);
+}
+
+struct Scenario {
+    const char *name;
+    void (*run)();
+};
+const Scenario SCENARIOS[] = {
+    {"ReloadAtTheSameAndAnotherAddress", ReloadAtTheSameAndAnotherAddress},
+    {"TwoCopies", TwoCopies},
+    {"UnloadWithTheWindowOpen", UnloadWithTheWindowOpen},
+    {"UnloadWhileAnotherThreadDispatchesTheWindow", UnloadWhileAnotherThreadDispatchesTheWindow},
+    {"UnawareHostOnAScaledDisplay", UnawareHostOnAScaledDisplay},
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (const Scenario &scenario : SCENARIOS) {
+        if (argc != 2 || std::strcmp(argv[1], scenario.name) != 0) continue;
+        AddVectoredExceptionHandler(1, CountAccessViolation);
+        RemoveSettingsKey(0);
+        scenario.run();
+        CHECK(accessViolations == 0);
+        return failures ? 1 : 0;
+    }
+    std::fprintf(stderr, "usage: scenario_host SCENARIO\n");
+    return 2;
+}

@@ -1,0 +1,68 @@
+// The plug-in under hosts that unload it with or without a stop, reload it at the same or
+// another address, load two copies, or run DPI unaware on a scaled display: each case runs
+// scenario_host.exe in a process of its own, so that a crash fails only that case.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// Runs one scenario of the host program and expects it to end by itself with status 0.
+void ExpectHostScenarioHolds(const char *scenario)
+{
+    char path[MAX_PATH];
+    std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    program = program.substr(0, program.find_last_of('\\') + 1) + "scenario_host.exe";
+    std::string commandLine = "\"" + program + "\" " + scenario;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &startup, &process));
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the host hung";
+        TerminateProcess(process.hProcess, 3);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u) << "exit status 0x" << std::hex << exitCode
+                            << " (1: a check failed, printed above; 0xC0000005: it crashed)";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+TEST(PluginLifetime, ReloadAtTheSameAndAnotherAddress) { ExpectHostScenarioHolds("ReloadAtTheSameAndAnotherAddress"); }
+TEST(PluginLifetime, TwoCopies) { ExpectHostScenarioHolds("TwoCopies"); }
+TEST(PluginLifetime, UnloadWithTheWindowOpen) { ExpectHostScenarioHolds("UnloadWithTheWindowOpen"); }
+TEST(PluginLifetime, UnloadWhileAnotherThreadDispatchesTheWindow)
+{
+    ExpectHostScenarioHolds("UnloadWhileAnotherThreadDispatchesTheWindow");
+}
+
+// The system DPI of a new process comes from the user's LogPixels value (under Wine at once;
+// Windows applies it at the next sign-in, and the scenario then runs unscaled).
+TEST(DisplayScale, UnawareHostAt150PercentGetsExactRows)
+{
+    HKEY desktop;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            &desktop),
+              ERROR_SUCCESS);
+    DWORD original = 0, size = sizeof(original);
+    const bool hadValue =
+        RegQueryValueExA(desktop, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE *>(&original), &size) ==
+        ERROR_SUCCESS;
+    const DWORD scaled = 144;
+    ASSERT_EQ(RegSetValueExA(desktop, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&scaled),
+                             sizeof(scaled)),
+              ERROR_SUCCESS);
+    ExpectHostScenarioHolds("UnawareHostOnAScaledDisplay");
+    if (hadValue)
+        RegSetValueExA(desktop, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&original), sizeof(original));
+    else
+        RegDeleteValueA(desktop, "LogPixels");
+    RegCloseKey(desktop);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+// Reading the interlace marker window the way a user sees it: which of this process's windows
+// are marker windows, and the run lengths on the window's two rows.
+#pragma once
+
+#include <windows.h>
+
+#include <ostream>
+#include <vector>
+
+// Dispatches this thread's messages for the given time; 0: one pass over what is queued.
+void PumpMessages(DWORD milliseconds);
+
+// This process's top-level windows of the marker class "QEL_SIM_CLASS_STRING".
+std::vector<HWND> MarkerWindows();
+
+int ScreenWidth();
+int ScreenHeight();
+int ScreenDepth();
+
+// Each row of the window as the length of its marker run from the left edge, or -1 when the
+// row is not a run of marker colour (white at depth 8, else blue) followed by black up to
+// `width`.
+struct Rows {
+    int row0, row1;
+};
+bool operator==(const Rows &a, const Rows &b);
+bool operator!=(const Rows &a, const Rows &b);
+std::ostream &operator<<(std::ostream &out, const Rows &rows);
+
+// Window rectangles compare and print in test expectations.
+bool operator==(const RECT &a, const RECT &b);
+std::ostream &operator<<(std::ostream &out, const RECT &rect);
+
+RECT WindowRect(HWND window);
+
+// Pumps this thread's messages for a moment first, so that pending repaints have happened.
+Rows ReadRows(HWND window, int width = ScreenWidth());
+
+// What a window `width` pixels wide shows for an eye order: row 0 the left image's run.
+Rows ExpectedRows(unsigned eyeOrder, int width = ScreenWidth());
