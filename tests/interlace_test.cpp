@@ -508,7 +508,7 @@ TEST_F(Interlace, DisplayHookNeverSeesTheStoredSettingDuringReversals)
     long wrong = 0, reads = 0;
     for (; work.reversals < 20000; ++reads) {
         ASSERT_EQ(plugin.PreDisplay(0, 0, nullptr, &left, &right), RESULT_OK);
-        if (left.Memory()[left.PixelOffset() + 4] != 0xFF) ++wrong;
+        if (left.Memory()[left.RowOffset(0) + 4] != 0xFF) ++wrong;
     }
     work.stop = 1;
     WaitForSingleObject(thread, INFINITE);
