@@ -5,7 +5,7 @@
 # every image through the DLL beside it.
 #   package_test.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail
-build_dir=$1 out=$2
+build_dir=$(cd "$1" && pwd) out=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$out"
 mkdir -p "$out/archive" "$out/unpacked"
@@ -26,7 +26,7 @@ cmp QELSIM_DD8.dll "$build_dir/bin/QELSIM_DD8.dll"
 
 # Both import libraries name the 16 hooks, undecorated as the C calling convention makes them.
 for library in QELSIM_DD8.lib libQELSIM_DD8.dll.a; do
-  count=$(llvm-nm-14 "$library" | grep -cE ' T __imp__QEL_DD8[A-Za-z]+$')
+  count=$(llvm-nm-14 "$library" | grep -cE ' [IT] __imp__QEL_DD8[A-Za-z]+$')
   [ "$count" = 16 ] || { echo "$library names $count hooks"; exit 1; }
 done
 
