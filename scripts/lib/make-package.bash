@@ -3,7 +3,8 @@
 # OUT_DIR/QELSIM_DD8-<version>-win32.zip and prints its path. The archive holds one folder:
 # the module (and its PDB when the tree was built with clang), import libraries for MSVC (.lib)
 # and mingw (.dll.a), the public header, the host simulator, the README, .reg files for each
-# slot's eye order and SHA256SUMS. Files carry the commit's time, so one build gives one archive.
+# slot's eye order and SHA256SUMS. Files carry the commit's time (or SOURCE_DATE_EPOCH), so one
+# build gives one archive.
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -12,16 +13,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 [ -n "$version" ] || { echo "make-package: $build_dir is not a configured build tree" >&2; exit 2; }
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build_dir/CMakeCache.txt")
 name=QELSIM_DD8-$version-win32
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder=$stage/$name
 
 cmake --install "$build_dir" --prefix "$folder" >/dev/null
-llvm-dlltool-14 -m i386 -d "$root/plugin/QELSIM_DD8.def" -D QELSIM_DD8.dll -l "$folder/QELSIM_DD8.lib"
+llvm-dlltool-14 -m i386 -d "$source/plugin/QELSIM_DD8.def" -D QELSIM_DD8.dll -l "$folder/QELSIM_DD8.lib"
 mkdir -p "$folder/include" "$folder/registry"
-cp "$root/include/QELSIM_DD8.h" "$folder/include/"
-cp "$root/README.md" "$folder/"
+cp "$source/include/QELSIM_DD8.h" "$folder/include/"
+cp "$source/README.md" "$folder/"
 
 # A .reg file per slot and eye order, in the format and line ends the registry editor reads.
 for slot in 0 1 2 3; do
@@ -48,7 +50,7 @@ done
 
 # Same bytes for the same build: the commit's time on every file, names in one order, no
 # owner or extra attributes.
-epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 find "$folder" -exec touch -h -d "@$epoch" {} +
 rm -f "$out_dir/$name.zip"
 (cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out_dir/$name.zip")
