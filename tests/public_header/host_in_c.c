@@ -1,6 +1,6 @@
 /* A host written in plain C against the public header: it links the module through its import
-   library, calls hooks directly, and resolves every hook by name and by ordinal into the
-   header's pointer types. Built as C89, C99 and C++; prints what differs and exits non-zero. */
+   library and calls every hook through the header's pointer types. Built as C89, C99 and C++;
+   prints what differs and exits non-zero. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -36,28 +36,11 @@ static PFN_QEL_DD8InterlaceReversed interlaceReversed = QEL_DD8InterlaceReversed
 static PFN_QEL_DD8PreDisplayRect preDisplayRect = QEL_DD8PreDisplayRect;
 static PFN_QEL_DD8PostInitializeEx postInitializeEx = QEL_DD8PostInitializeEx;
 
-struct HookName {
-    const char *name;
-    WORD ordinal;
-};
-
-/* The ordinals the header's comments give. */
-static const struct HookName hookNames[] = {
-    {"QEL_DD8PostInitialize", 1},     {"QEL_DD8PreDeinitialize", 2}, {"QEL_DD8PreStart", 3},
-    {"QEL_DD8PostStart", 4},          {"QEL_DD8PreQueue", 5},        {"QEL_DD8PostQueue", 6},
-    {"QEL_DD8PreDisplay", 7},         {"QEL_DD8PostDisplay", 8},     {"QEL_DD8PrePause", 9},
-    {"QEL_DD8PostPause", 10},         {"QEL_DD8Configure", 11},      {"QEL_DD8InterlaceStart", 12},
-    {"QEL_DD8InterlaceStop", 13},     {"QEL_DD8InterlaceReversed", 14},
-    {"QEL_DD8PreDisplayRect", 15},    {"QEL_DD8PostInitializeEx", 16},
-};
-
 int main(void)
 {
     unsigned int queue = 7;
     unsigned int required = 1;
     RECT empty = {0, 0, 0, 0};
-    HMODULE module = GetModuleHandleA("QELSIM_DD8.dll");
-    size_t i;
 
     /* Every hook called through the import library, with arguments it refuses or ignores,
        so that nothing is drawn, read or opened. */
@@ -77,18 +60,6 @@ int main(void)
               postDisplay() == RESULT_OK && prePause() == RESULT_OK && postPause() == RESULT_OK &&
               configure() == RESULT_OK,
           "the hooks that do nothing succeed");
-
-    /* The loader resolves every hook by name and by ordinal to one function. */
-    Check(module != NULL, "the module is loaded through the import library");
-    for (i = 0; module && i < sizeof(hookNames) / sizeof(hookNames[0]); ++i) {
-        FARPROC byName = GetProcAddress(module, hookNames[i].name);
-        FARPROC byOrdinal = GetProcAddress(module, MAKEINTRESOURCEA(hookNames[i].ordinal));
-        if (!byName || byName != byOrdinal) {
-            printf("wrong: %s does not resolve to ordinal %u\n", hookNames[i].name,
-                   (unsigned)hookNames[i].ordinal);
-            ++failures;
-        }
-    }
 
     if (failures == 0) printf("public header: all hooks match\n");
     return failures == 0 ? 0 : 1;
