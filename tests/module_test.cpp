@@ -121,21 +121,65 @@ TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
     FreeLibrary(module);
 }
 
-TEST(ModuleFile, ImportsOnlyWindowsSystemDlls)
+// Every function the module imports, by DLL. The module carries no C runtime, so a new entry
+// here is a new dependency of the plug-in's own code; keep the table sorted.
+const std::map<std::string, std::set<std::string>> ExpectedImports = {
+    {"advapi32.dll", {"RegCloseKey", "RegEnumValueA", "RegOpenKeyExA"}},
+    {"gdi32.dll", {"CreateSolidBrush", "DeleteObject", "GetDeviceCaps", "GetStockObject"}},
+    {"kernel32.dll", {"FreeLibrary", "GetCurrentThreadId", "GetModuleHandleA", "GetModuleHandleExA",
+                      "GetProcAddress"}},
+    {"user32.dll", {"BeginPaint", "CreateWindowExA", "DefWindowProcA", "DestroyWindow", "EndPaint",
+                    "FillRect", "GetClassInfoA", "GetDC", "GetSystemMetrics",
+                    "GetWindowThreadProcessId", "IsWindow", "LoadCursorA", "RegisterClassA",
+                    "ReleaseDC", "SendMessageA", "SetWindowPos", "ShowWindow", "UnregisterClassA",
+                    "UpdateWindow"}},
+};
+
+TEST(ModuleFile, ImportsExactlyTheSystemFunctionsThePluginCalls)
 {
-    const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",
-                                          "advapi32.dll", "msvcrt.dll"};
     PeFile pe(ModulePath());
     ASSERT_TRUE(pe.Valid());
     const IMAGE_DATA_DIRECTORY &directory = pe.Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
     ASSERT_NE(directory.VirtualAddress, 0u);
-    std::set<std::string> imported;
+    std::map<std::string, std::set<std::string>> imported;
     for (const IMAGE_IMPORT_DESCRIPTOR *d = pe.AtRva<IMAGE_IMPORT_DESCRIPTOR>(directory.VirtualAddress);
-         d->Name; ++d)
-        imported.insert(Lower(pe.StringAtRva(d->Name)));
-    for (const std::string &name : imported)
-        EXPECT_TRUE(system.count(name)) << name << " is not a Windows system DLL";
-    EXPECT_TRUE(imported.count("kernel32.dll"));
+         d->Name; ++d) {
+        std::set<std::string> &functions = imported[Lower(pe.StringAtRva(d->Name))];
+        DWORD lookup = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+        for (const IMAGE_THUNK_DATA32 *thunk = pe.AtRva<IMAGE_THUNK_DATA32>(lookup);
+             thunk->u1.AddressOfData; ++thunk) {
+            if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal))
+                functions.insert("#" + std::to_string(IMAGE_ORDINAL32(thunk->u1.Ordinal)));
+            else
+                functions.insert(pe.AtRva<IMAGE_IMPORT_BY_NAME>(thunk->u1.AddressOfData)->Name);
+        }
+    }
+    EXPECT_EQ(imported, ExpectedImports);
+}
+
+// Loading runs no runtime start-up: no thread-storage callbacks, and an entry point that does
+// nothing but return TRUE (mov eax, 1; ret 12).
+TEST(ModuleFile, LoadingRunsNothingButAnEntryPointReturningTrue)
+{
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid());
+    EXPECT_EQ(pe.Directory(IMAGE_DIRECTORY_ENTRY_TLS).VirtualAddress, 0u) << "a thread-storage directory";
+    DWORD entry = pe.Nt()->OptionalHeader.AddressOfEntryPoint;
+    if (entry == 0) return; // no entry point at all: the loader calls nothing
+    const uint8_t returnTrue[] = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC2, 0x0C, 0x00};
+    const uint8_t *code = pe.AtRva<uint8_t>(entry);
+    EXPECT_EQ(std::vector<uint8_t>(code, code + sizeof(returnTrue)),
+              std::vector<uint8_t>(returnTrue, returnTrue + sizeof(returnTrue)));
+}
+
+// The system versions the module declares: Windows XP (5.1) loads nothing that asks for more.
+TEST(ModuleFile, DeclaresWindowsXpAsItsOldestSystem)
+{
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid());
+    const IMAGE_OPTIONAL_HEADER32 &header = pe.Nt()->OptionalHeader;
+    EXPECT_EQ(header.MajorOperatingSystemVersion * 100 + header.MinorOperatingSystemVersion, 501);
+    EXPECT_EQ(header.MajorSubsystemVersion * 100 + header.MinorSubsystemVersion, 501);
 }
 
 std::string VersionString(const std::vector<char> &info, const char *name)

@@ -1,8 +1,9 @@
-# Sourced by the scripts that run Windows programs: starts an Xvfb display and a Wine prefix of
-# its own per screen, and stops exactly those when the script exits.
+# Sourced by the scripts that run Windows programs, after build-tree.bash: starts an Xvfb display
+# and a Wine prefix of its own per screen, in the build tree this run has its turn on, and stops
+# exactly those when the script exits.
 #   start_wine_screen NAME WxHxD   ->  exports QEL_DISPLAY_NAME and QEL_WINEPREFIX_NAME
 
-wine_session_root=${wine_session_root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/wine}
+wine_session_root=${wine_session_root:-$qel_build_dir/wine}
 wine_session_xvfb_pids=()
 wine_session_prefixes=()
 
@@ -26,7 +27,7 @@ start_wine_screen() {
   : >"$display_file"
   # -displayfd picks a free display and writes its number once the server is ready.
   Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$display_file" </dev/null \
-    >"$wine_session_root/$name.xvfb.log" 2>&1 &
+    >"$wine_session_root/$name.xvfb.log" 2>&1 {QEL_TREE_LOCK_FD}>&- &
   wine_session_xvfb_pids+=($!)
   local tries=0
   until [ -s "$display_file" ]; do
@@ -39,9 +40,9 @@ start_wine_screen() {
   export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # Nothing Wine starts may hold a caller's pipe open: the server and the prefix's services
   # are started here with their output on /dev/null, before any test runs.
-  WINEPREFIX=$prefix DISPLAY=$display wineserver -p </dev/null >/dev/null 2>&1
+  WINEPREFIX=$prefix DISPLAY=$display without_tree_turn wineserver -p </dev/null >/dev/null 2>&1
   wine_session_prefixes+=("$prefix")
-  WINEPREFIX=$prefix DISPLAY=$display wine wineboot </dev/null >/dev/null 2>&1
+  WINEPREFIX=$prefix DISPLAY=$display without_tree_turn wine wineboot </dev/null >/dev/null 2>&1
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
   WINEPREFIX=$prefix DISPLAY=$display wine reg add 'HKCU\Software\Wine\X11 Driver' \
     /v Managed /d N /f </dev/null >/dev/null 2>&1
