@@ -278,7 +278,7 @@ struct PresentationRun {
                                   folder + "\\" + FrameName(frame) + (eye ? "-right.png" : "-left.png"), sequence);
             }
         }
-        std::printf("      page flipping, %s\n", sequence.Summary().c_str());
+        std::printf("      page flipping (%s), %s\n", presenting.format->name, sequence.Summary().c_str());
         for (IDirect3DSurface8 *target : targets)
             if (target) target->Release();
         if (backBuffer) backBuffer->Release();
@@ -323,7 +323,7 @@ struct PresentationRun {
                                   folder + "\\" + FrameName(frame) + (eye ? "-right.png" : "-left.png"), sequence);
             }
         }
-        std::printf("      side by side, %s\n", sequence.Summary().c_str());
+        std::printf("      side by side (%s), %s\n", presenting.format->name, sequence.Summary().c_str());
     }
 };
 
