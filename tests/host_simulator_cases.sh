@@ -40,12 +40,20 @@ expect_line() {
 # The display format of the screen the test runs on (QEL_TEST_SCREEN).
 case ${QEL_TEST_SCREEN:-depth24} in depth16) screen_format=R5G6B5 ;; *) screen_format=X8R8G8B8 ;; esac
 
+# key_state KEY present|absent MESSAGE
+key_state() {
+  local state=absent
+  "$here/wine-exec" reg query "$1" >/dev/null 2>&1 && state=present
+  [ "$state" = "$2" ] || { echo "FAILED: $3"; failures=$((failures + 1)); }
+}
+
 slot0_value() { "$here/wine-exec" reg query 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /v LeftLongWhite >/dev/null 2>&1 && echo present || echo absent; }
 
 case $case_name in
   default-cycle)
-    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /f >/dev/null 2>&1
+    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
     expect 0 '^all markers match \(24 of 24\)' --out pictures
+    key_state 'HKLM\SOFTWARE\QEL' absent "the host left the settings keys it created behind"
     expect 0 'exports: 16 of 16 resolve by name and by ordinal' --out pictures --eye-order 0 --rect off --interlace off
     [ "$(slot0_value)" = absent ] || { echo "FAILED: the host left LeftLongWhite behind"; failures=$((failures + 1)); }
     for picture in eye0-frame-left eye0-frame-right eye1-side-by-side eye0-screen-bottom eye0-screen-bottom-reversed \
@@ -68,7 +76,13 @@ case $case_name in
     expect 0 'untouched, RESULT_BAD_ARGUMENT +match' --format A8 --size 32x4 --interlace off --rect off --present off --eye-order 0 --out a8
     ;;
   other-slot)
+    # Keys that were there before stay; only the one the host created goes.
+    "$here/wine-exec" reg add 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' /f >/dev/null 2>&1
     expect 0 'interlace needs slot 0: skipped' --slot 2 --size 100x10 --present off --out slot2
+    key_state 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' present "the host removed a slot key it did not create"
+    key_state 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' absent "the host left slot 2's key behind"
+    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /f >/dev/null 2>&1
     ;;
   wrong-plugin)
     cp "$wrong_plugin" .
