@@ -59,19 +59,7 @@ struct LoopDevice {
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
         D3DDISPLAYMODE mode;
         if (!window || !d3d || FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return false;
-        D3DPRESENT_PARAMETERS present = {};
-        present.BackBufferWidth = w;
-        present.BackBufferHeight = h;
-        present.BackBufferFormat = mode.Format;
-        present.BackBufferCount = 1;
-        present.SwapEffect = D3DSWAPEFFECT_COPY;
-        present.hDeviceWindow = window;
-        present.Windowed = TRUE;
-        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &present,
-                                     &device)))
-            return false;
-        SetUpSceneState(device);
+        if (FAILED(CreateWindowedDevice(d3d, window, w, h, mode.Format, 0, &device))) return false;
         for (IDirect3DSurface8 *&target : targets)
             if (FAILED(device->CreateRenderTarget(w, h, mode.Format, D3DMULTISAMPLE_NONE, TRUE, &target))) return false;
         device->GetDepthStencilSurface(&depth);

@@ -121,24 +121,12 @@ struct PresentingDevice {
             error = "the display's format (" + std::to_string(mode.Format) + ") is not one the host presents in";
             return false;
         }
-        D3DPRESENT_PARAMETERS present = {};
-        present.BackBufferWidth = width;
-        present.BackBufferHeight = height;
-        present.BackBufferFormat = mode.Format;
-        present.BackBufferCount = 1;
-        present.SwapEffect = D3DSWAPEFFECT_COPY;
-        present.hDeviceWindow = window;
-        present.Windowed = TRUE;
-        present.Flags = lockableBackBuffer ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0;
-        // FPU_PRESERVE: the host's own arithmetic keeps double precision.
-        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &present,
-                                     &device))) {
+        if (FAILED(CreateWindowedDevice(d3d, window, width, height, mode.Format,
+                                        lockableBackBuffer ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0, &device))) {
             error = std::string("cannot create a windowed Direct3D 8 device") +
                     (lockableBackBuffer ? " with a lockable back buffer" : "");
             return false;
         }
-        SetUpSceneState(device);
         return true;
     }
     ~PresentingDevice()
@@ -170,13 +158,12 @@ struct PresentingDevice {
     }
 };
 
-Picture PictureOf(const SurfaceImage &image, uint32_t x0, uint32_t width)
+Picture PictureOf(const SurfaceImage &image)
 {
     Picture picture;
-    picture.width = width;
+    picture.width = image.width;
     picture.height = image.height;
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = x0; x < x0 + width; ++x) picture.pixels.push_back(image.Colour(x, y, nullptr));
+    picture.pixels = image.Colours(nullptr);
     return picture;
 }
 
@@ -264,7 +251,7 @@ struct PresentationRun {
                 SurfaceImage image;
                 report.Check(ReadSurfaceImage(targets[eye], *presenting.format, image, D3DLOCK_READONLY),
                              "cannot read a render target back");
-                rendered[eye] = PictureOf(image, 0, w);
+                rendered[eye] = PictureOf(image);
             }
             device->SetRenderTarget(backBuffer, depth);
             uint32_t result = hooks.PreDisplay(0, options.slot, device, targets[0], targets[1]);
@@ -315,10 +302,12 @@ struct PresentationRun {
             backBuffer->Release();
             report.Check(SUCCEEDED(device->Present(nullptr, nullptr, nullptr, nullptr)), "Present failed");
             Picture whole;
-            size_t differing = screen.CaptureWhenShown(PictureOf(image, 0, w), whole);
+            const Picture rendered = PictureOf(image);
+            size_t differing = screen.CaptureWhenShown(rendered, whole);
             for (int eye = 0; eye < 2; ++eye) {
                 Picture half = Columns(whole, eye * eyeWidth, eyeWidth);
-                size_t halfDiffering = differing ? ScreenReader::DifferingAbove(PictureOf(image, eye * eyeWidth, eyeWidth), half) : 0;
+                size_t halfDiffering =
+                    differing ? ScreenReader::DifferingAbove(Columns(rendered, eye * eyeWidth, eyeWidth), half) : 0;
                 CheckPresentedEye(step, eye ? RIGHT_EYE : LEFT_EYE, frame, result, half, halfDiffering,
                                   folder + "\\" + FrameName(frame) + (eye ? "-right.png" : "-left.png"), sequence);
             }
