@@ -6,15 +6,16 @@
 #include <d3d8.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "eye_scene.h"
 #include "pictures.h"
 
 namespace {
 
-// A presented frame reaches the screen within a few milliseconds; a frame that is not there
-// after this long never arrived.
-const DWORD ARRIVAL_TIMEOUT_MS = 500;
+// A presented frame reaches the screen within a few milliseconds (more on a busy machine); a
+// frame that is not there after this long never arrived.
+const DWORD ARRIVAL_TIMEOUT_MS = 2000;
 
 void PumpMessages()
 {
@@ -105,8 +106,10 @@ struct PresentingDevice {
     IDirect3D8 *d3d = nullptr;
     IDirect3DDevice8 *device = nullptr;
     const HostFormat *format = nullptr;
+    std::unique_ptr<ScreenReader> screen;
 
-    bool Create(uint32_t width, uint32_t height, bool lockableBackBuffer, std::string &error)
+    // A device whose presented frames are seen on the screen, or false with a message.
+    bool Open(uint32_t width, uint32_t height, bool lockableBackBuffer, std::string &error)
     {
         window = CreateWindowExA(WS_EX_TOPMOST, "static", "qelsim host presented frames", WS_POPUP | WS_VISIBLE,
                                  0, 0, int(width), int(height), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -127,10 +130,16 @@ struct PresentingDevice {
                     (lockableBackBuffer ? " with a lockable back buffer" : "");
             return false;
         }
+        screen.reset(new ScreenReader(window, width, height, *format));
+        if (!WarmUp(width, height)) {
+            error = "the screen does not show what the device presents";
+            return false;
+        }
         return true;
     }
     ~PresentingDevice()
     {
+        screen.reset();
         if (device) device->Release();
         if (d3d) d3d->Release();
         if (window) DestroyWindow(window);
@@ -138,7 +147,7 @@ struct PresentingDevice {
 
     // The first Present of a new device may never reach the screen: present two plain colours
     // in turn until the screen shows each, so that what is read back later can be trusted.
-    bool WarmUp(ScreenReader &screen, uint32_t width, uint32_t height)
+    bool WarmUp(uint32_t width, uint32_t height)
     {
         const Rgb colours[2] = {{255, 0, 0}, {0, 255, 0}};
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -150,7 +159,7 @@ struct PresentingDevice {
                 plain.width = width;
                 plain.height = height;
                 plain.pixels.assign(size_t(width) * height, Quantize(*format, colour));
-                if (screen.CaptureWhenShown(plain, seen) != 0) shown = false;
+                if (screen->CaptureWhenShown(plain, seen) != 0) shown = false;
             }
             if (shown) return true;
         }
@@ -227,10 +236,7 @@ struct PresentationRun {
         const uint32_t w = options.width, h = options.height;
         PresentingDevice presenting;
         std::string error;
-        if (!presenting.Create(w, h, false, error)) return report.Check(false, error);
-        ScreenReader screen(presenting.window, w, h, *presenting.format);
-        if (!presenting.WarmUp(screen, w, h))
-            return report.Check(false, "the screen does not show what the page-flipping device presents");
+        if (!presenting.Open(w, h, false, error)) return report.Check(false, "page flipping: " + error);
         IDirect3DDevice8 *device = presenting.device;
         IDirect3DSurface8 *targets[2] = {}, *backBuffer = nullptr;
         for (IDirect3DSurface8 *&target : targets)
@@ -260,7 +266,7 @@ struct PresentationRun {
                              "cannot copy a render target to the back buffer");
                 report.Check(SUCCEEDED(device->Present(nullptr, nullptr, nullptr, nullptr)), "Present failed");
                 Picture captured;
-                size_t differing = screen.CaptureWhenShown(rendered[eye], captured);
+                size_t differing = presenting.screen->CaptureWhenShown(rendered[eye], captured);
                 CheckPresentedEye(step, eye ? RIGHT_EYE : LEFT_EYE, frame, result, captured, differing,
                                   folder + "\\" + FrameName(frame) + (eye ? "-right.png" : "-left.png"), sequence);
             }
@@ -278,10 +284,7 @@ struct PresentationRun {
         const uint32_t w = options.width, h = options.height, eyeWidth = options.width / 2;
         PresentingDevice presenting;
         std::string error;
-        if (!presenting.Create(w, h, true, error)) return report.Check(false, error);
-        ScreenReader screen(presenting.window, w, h, *presenting.format);
-        if (!presenting.WarmUp(screen, w, h))
-            return report.Check(false, "the screen does not show what the side-by-side device presents");
+        if (!presenting.Open(w, h, true, error)) return report.Check(false, "side by side: " + error);
         IDirect3DDevice8 *device = presenting.device;
         const RECT halves[2] = {{0, 0, LONG(eyeWidth), LONG(h)}, {LONG(eyeWidth), 0, LONG(2 * eyeWidth), LONG(h)}};
         const std::string folder = CaptureFolder("side-by-side");
@@ -303,7 +306,7 @@ struct PresentationRun {
             report.Check(SUCCEEDED(device->Present(nullptr, nullptr, nullptr, nullptr)), "Present failed");
             Picture whole;
             const Picture rendered = PictureOf(image);
-            size_t differing = screen.CaptureWhenShown(rendered, whole);
+            size_t differing = presenting.screen->CaptureWhenShown(rendered, whole);
             for (int eye = 0; eye < 2; ++eye) {
                 Picture half = Columns(whole, eye * eyeWidth, eyeWidth);
                 size_t halfDiffering =
