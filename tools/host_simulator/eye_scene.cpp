@@ -54,7 +54,10 @@ bool RenderEyeScene(IDirect3DDevice8 *device, uint32_t x0, uint32_t width, uint3
                     uint32_t frame)
 {
     D3DRECT area = {LONG(x0), 0, LONG(x0 + width), LONG(height)};
-    D3DCOLOR backdrop = rightEye ? D3DCOLOR_XRGB(112, 48, 80) : D3DCOLOR_XRGB(48, 96, 64);
+    // The backdrop changes a little every frame too (one step of a 5-bit channel), so that even
+    // a picture too small to show the triangles differs from the frame before.
+    const uint32_t step = (frame % 8) * 8;
+    D3DCOLOR backdrop = rightEye ? D3DCOLOR_XRGB(112 + step, 48, 80) : D3DCOLOR_XRGB(48 + step, 96, 64);
     if (FAILED(device->Clear(1, &area, D3DCLEAR_TARGET, backdrop, 1.0f, 0))) return false;
     if (FAILED(device->BeginScene())) return false;
     // Each frame moves the triangles a little; the right eye sees them mirrored.

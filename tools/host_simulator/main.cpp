@@ -263,10 +263,12 @@ struct Host {
         report.Check(FindMarkerWindow() == nullptr, "the marker window is still open after QEL_DD8InterlaceStop");
     }
 
-    // Presented frames fill a window of the image size, which must lie on the screen to be read.
+    // Presented frames fill a window of the image size, which must lie on the screen to be read,
+    // and must have rows above the marker for the host to see that a frame has arrived.
     bool PresentationFits() const
     {
-        return options.width <= uint32_t(GetSystemMetrics(SM_CXSCREEN)) &&
+        return options.width >= MIN_PRESENTED_SIDE && options.height >= MIN_PRESENTED_SIDE &&
+               options.width <= uint32_t(GetSystemMetrics(SM_CXSCREEN)) &&
                options.height <= uint32_t(GetSystemMetrics(SM_CYSCREEN));
     }
 
@@ -348,7 +350,7 @@ int main(int argc, char **argv)
     if (options.present)
         std::printf("presented frames: %u pair%s per path in the display's format%s\n", options.frames,
                     options.frames == 1 ? "" : "s",
-                    host.PresentationFits() ? "" : " (the images are larger than the screen: skipped)");
+                    host.PresentationFits() ? "" : " (the images do not fit on the screen or are under 8x8: skipped)");
 
     EyeOrderSetting setting(options.slot);
     std::vector<uint32_t> eyeOrders;

@@ -9,6 +9,7 @@
 #include "surface_pixels.h"
 
 const uint32_t MAX_IMAGE_SIDE = 8192, MAX_FRAMES = 1000;
+const uint32_t MIN_PRESENTED_SIDE = 8; // smaller images are not presented
 const int EXIT_MISMATCH = 1, EXIT_BAD_INPUT = 2;
 
 struct Options {
