@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs the host simulator against the built plug-in (and against a wrong one) under Wine and
+# Runs the host simulator against the built plug-in (and against wrong ones) under Wine and
 # checks its exit status and what it printed.
 #   host_simulator_cases.sh CASE HOST.exe WRONG_PLUGIN.dll WORK_FOLDER
+# The other wrong plug-ins (read_only_plugin.dll, swapped_plugin.dll, lapse_plugin.dll) are
+# built beside WRONG_PLUGIN.dll.
 set -uo pipefail
 case_name=$1 host=$2 wrong_plugin=$3 work=$4
+plugins=$(dirname "$wrong_plugin")
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failures=0
@@ -12,9 +15,10 @@ failures=0
 expect() {
   local status=$1 pattern=$2
   shift 2
-  local output actual
+  local actual
   output=$("$here/wine-exec" "$host" "$@" 2>&1)
   actual=$?
+  output=${output//$'\r'/}
   if [ "$actual" != "$status" ] || ! grep -q -E -- "$pattern" <<<"$output"; then
     printf 'FAILED: qelsim_host %s\n  wanted exit %s and /%s/, got exit %s:\n%s\n' "$*" "$status" "$pattern" "$actual" "$output"
     failures=$((failures + 1))
@@ -23,15 +27,37 @@ expect() {
   fi
 }
 
+# expect_line PATTERN: the output of the last expect has a line matching PATTERN.
+expect_line() {
+  if grep -q -E -- "$1" <<<"$output"; then
+    printf 'ok: a line /%s/\n' "$1"
+  else
+    printf 'FAILED: no line /%s/ in:\n%s\n' "$1" "$output"
+    failures=$((failures + 1))
+  fi
+}
+
+# The display format of the screen the test runs on (QEL_TEST_SCREEN).
+case ${QEL_TEST_SCREEN:-depth24} in depth16) screen_format=R5G6B5 ;; *) screen_format=X8R8G8B8 ;; esac
+
+# key_state KEY present|absent MESSAGE
+key_state() {
+  local state=absent
+  "$here/wine-exec" reg query "$1" >/dev/null 2>&1 && state=present
+  [ "$state" = "$2" ] || { echo "FAILED: $3"; failures=$((failures + 1)); }
+}
+
 slot0_value() { "$here/wine-exec" reg query 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /v LeftLongWhite >/dev/null 2>&1 && echo present || echo absent; }
 
 case $case_name in
   default-cycle)
-    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /f >/dev/null 2>&1
-    expect 0 '^all markers match \(16 of 16\)' --out pictures
+    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
+    expect 0 '^all markers match \(24 of 24\)' --out pictures
+    key_state 'HKLM\SOFTWARE\QEL' absent "the host left the settings keys it created behind"
     expect 0 'exports: 16 of 16 resolve by name and by ordinal' --out pictures --eye-order 0 --rect off --interlace off
     [ "$(slot0_value)" = absent ] || { echo "FAILED: the host left LeftLongWhite behind"; failures=$((failures + 1)); }
-    for picture in eye0-frame-left eye0-frame-right eye1-side-by-side eye0-screen-bottom; do
+    for picture in eye0-frame-left eye0-frame-right eye1-side-by-side eye0-screen-bottom eye0-screen-bottom-reversed \
+      eye0-page-flipping/frame001-left eye1-side-by-side/frame001-right; do
       [ -s "pictures/$picture.png" ] || { echo "FAILED: no pictures/$picture.png"; failures=$((failures + 1)); }
     done
     expect 0 'run 160 of 640 pixels \(a quarter\), blue: left eye' --decode pictures/eye0-frame-left.png
@@ -43,23 +69,30 @@ case $case_name in
     ;;
   every-format)
     for format in R8G8B8 A8R8G8B8 X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 R3G3B2 A8 A8R3G3B2 X4R4G4B4 A8P8 P8; do
-      expect 0 '^all markers match' --format "$format" --size 64x16 --interlace off --eye-order 1 --out "pictures-$format"
+      expect 0 '^all markers match' --format "$format" --size 64x16 --interlace off --present off --eye-order 1 --out "pictures-$format"
     done
     # Wine's device has no palette: the 8-bit formats must come back untouched and refused.
-    expect 0 'untouched, RESULT_PALETTE_MISMATCH +match' --format P8 --size 32x4 --interlace off --rect off --eye-order 0 --out p8
-    expect 0 'untouched, RESULT_BAD_ARGUMENT +match' --format A8 --size 32x4 --interlace off --rect off --eye-order 0 --out a8
+    expect 0 'untouched, RESULT_PALETTE_MISMATCH +match' --format P8 --size 32x4 --interlace off --rect off --present off --eye-order 0 --out p8
+    expect 0 'untouched, RESULT_BAD_ARGUMENT +match' --format A8 --size 32x4 --interlace off --rect off --present off --eye-order 0 --out a8
     ;;
   other-slot)
-    expect 0 'interlace needs slot 0: skipped' --slot 2 --size 100x10 --out slot2
+    # Keys that were there before stay; only the one the host created goes.
+    "$here/wine-exec" reg add 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' /f >/dev/null 2>&1
+    expect 0 'interlace needs slot 0: skipped' --slot 2 --size 100x10 --present off --out slot2
+    key_state 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' present "the host removed a slot key it did not create"
+    key_state 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' absent "the host left slot 2's key behind"
+    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /f >/dev/null 2>&1
     ;;
   wrong-plugin)
     cp "$wrong_plugin" .
-    expect 1 '^markers do not match: 2 of 2 wrong' --plugin "$(basename "$wrong_plugin")" --rect off --interlace off --eye-order 0 --out wrong
-    expect 1 'WRONG' --plugin "$(basename "$wrong_plugin")" --rect off --interlace on --eye-order 0 --out wrong
+    expect 1 '^markers do not match: 2 of 2 wrong' --plugin "$(basename "$wrong_plugin")" --rect off --interlace off --present off --eye-order 0 --out wrong
+    expect 1 'WRONG' --plugin "$(basename "$wrong_plugin")" --rect off --interlace on --present off --eye-order 0 --out wrong
     ;;
   bad-input)
     echo "not a DLL" >not-a-dll.dll
     echo "a file" >blocker
+    mkdir empty
     expect 2 'no plug-in at .*nowhere.dll' --plugin nowhere.dll
     expect 2 'cannot load .*not-a-dll.dll as a 32-bit DLL' --plugin not-a-dll.dll
     expect 2 'lacks hooks this cycle needs: QEL_DD8PostInitialize, .*QEL_DD8PreDisplay' --plugin 'C:\windows\system32\version.dll'
@@ -69,11 +102,56 @@ case $case_name in
     expect 2 'not 64x' --size 64x
     expect 2 '--slot takes 0, 1, 2 or 3, not 4' --slot 4
     expect 2 '--eye-order takes 0, 1, both or registry' --eye-order left
+    expect 2 '--frames takes 1 to 1000, not 0' --frames 0
+    expect 2 '--present takes on or off, not yes' --present yes
+    expect 2 'no .png pictures in empty' --decode empty
     expect 2 'unknown option --colour' --colour blue
     expect 2 '--out needs a value' --out
     expect 2 'cannot write to output folder .*blocker' --out blocker/pictures
     expect 0 'LeftLongWhite to set' --help
     ls blocker* >/dev/null
+    ;;
+  presented)
+    # Both eye orders, read back from this screen (QEL_TEST_SCREEN) with the rows above compared.
+    expect 0 '^all markers match \(20 of 20\)' --rect off --interlace off --frames 2 --out pictures
+    for eye in 0 1; do
+      for path in 'page flipping' 'side by side'; do
+        for frame in 1 2; do
+          expect_line "^$eye +Present, $path +left eye, frame00$frame +screen +RESULT_OK .* $( ((eye)) && echo long || echo short) +match$"
+          expect_line "^$eye +Present, $path +right eye, frame00$frame +screen +RESULT_OK .* $( ((eye)) && echo short || echo long) +match$"
+        done
+        expect_line "^ +$path \($screen_format\), 4 frames: the eyes alternate; 0 missing, 0 wrong \(L R L R\)"
+      done
+    done
+    expect 0 'sequence of 4 frames: the eyes alternate; 0 missing, 0 wrong' --decode pictures/eye1-page-flipping --eye-order 1
+    ;;
+  wrong-presented)
+    cp "$plugins/read_only_plugin.dll" "$plugins/swapped_plugin.dll" .
+    # Read-only locks: the image surfaces keep what was written, but the back buffer's copy on
+    # the device stays as rendered, so the screen shows the scene's own bottom row. (Whether a
+    # render target's read-only lock reaches the screen depends on the driver: not checked.)
+    expect 1 'side by side \(X8R8G8B8\), 2 frames: the eyes do not alternate; 2 missing' --plugin read_only_plugin.dll --rect off --interlace off --eye-order 0 --out read-only
+    expect_line '^0 +QEL_DD8PreDisplay +left +surface .* short +short +match$'
+    expect_line '^0 +Present, side by side +left eye, frame001 +screen +RESULT_OK +320 +320 .* other +short +WRONG$'
+    expect_line '^0 +Present, side by side +right eye, frame001 +screen +RESULT_OK +320 +320 .* other +long +WRONG$'
+    expect 1 'page flipping \(X8R8G8B8\), 2 frames: the eyes alternate; 0 missing, 2 wrong \(R L\)' --plugin swapped_plugin.dll --rect off --interlace off --eye-order 0 --out swapped
+    expect_line '^0 +Present, side by side +left eye, frame001 +screen .* long +short +WRONG$'
+    ;;
+  sequence)
+    # The lapse plug-in leaves the second pair's right image unmarked and swaps the third pair;
+    # its first pair is the image-surface pair, so presented frames 1 and 2 show the faults.
+    cp "$plugins/lapse_plugin.dll" .
+    expect 1 'page flipping \(X8R8G8B8\), 8 frames: the eyes do not alternate; 1 missing, 2 wrong \(L - R L L R L R\)' \
+      --plugin lapse_plugin.dll --rect off --interlace off --eye-order 0 --frames 4 --out lapse
+    # A run captured from a display: a correct one alternates; one with a frame left unmarked or
+    # two frames swapped does not.
+    expect 0 '^all markers match' --rect off --interlace off --eye-order 0 --frames 3 --out good
+    expect 0 'sequence of 6 frames: the eyes alternate; 0 missing, 0 wrong' --decode good/eye0-side-by-side
+    cp -r good/eye0-side-by-side swapped && mv swapped/frame002-left.png swapped/x && mv swapped/frame002-right.png swapped/frame002-left.png && mv swapped/x swapped/frame002-right.png
+    expect 1 'sequence of 6 frames: the eyes do not alternate; 0 missing, 2 wrong \(L R R L L R\)' --decode swapped
+    cp -r good/eye0-side-by-side unmarked && convert -size 320x480 xc:'#808080' unmarked/frame003-left.png
+    expect 1 'unmarked.frame003-left.png: no eye marker' --decode unmarked
+    expect 1 'sequence of 6 frames: the eyes do not alternate; 1 missing, 0 wrong \(L R L R - R\)' --decode unmarked/frame001-left.png unmarked/frame001-right.png unmarked/frame002-left.png unmarked/frame002-right.png unmarked/frame003-left.png unmarked/frame003-right.png
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac

@@ -3,7 +3,27 @@
 
 namespace {
 const char VALUE_NAME[] = "LeftLongWhite";
+
+bool KeyExists(const std::string &path)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
 }
+
+// Deletes a key only when nothing was put in it since (by this run or anyone else).
+void DeleteKeyIfEmpty(const std::string &path)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    DWORD subkeys = 1, values = 1;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                     nullptr, nullptr);
+    RegCloseKey(key);
+    if (subkeys == 0 && values == 0) RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+}
+} // namespace
 
 EyeOrderSetting::EyeOrderSetting(uint32_t slot)
     : keyPath_("SOFTWARE\\QEL\\FENNOCK\\ZARBO\\" + std::to_string(slot))
@@ -26,6 +46,11 @@ bool EyeOrderSetting::Set(uint32_t eyeOrder, std::string &error)
 {
     HKEY key;
     if (!saved_) {
+        for (size_t at = keyPath_.find('\\'); ; at = keyPath_.find('\\', at + 1)) {
+            std::string path = keyPath_.substr(0, at);
+            if (!KeyExists(path)) createdKeys_.push_back(path);
+            if (at == std::string::npos) break;
+        }
         keyExisted_ = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
         if (keyExisted_) {
             DWORD size = 0;
@@ -56,6 +81,7 @@ EyeOrderSetting::~EyeOrderSetting()
     if (!saved_) return;
     if (!keyExisted_) {
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath_.c_str());
+        for (size_t i = createdKeys_.size(); i-- > 0;) DeleteKeyIfEmpty(createdKeys_[i]);
         return;
     }
     HKEY key;

@@ -1,4 +1,5 @@
-// Setting a slot's "LeftLongWhite" for a run and putting the administrator's value back after.
+// Setting a slot's "LeftLongWhite" for a run and putting the administrator's value back after,
+// removing the keys the run created.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +23,7 @@ public:
 private:
     std::string keyPath_;
     bool saved_ = false, keyExisted_ = false, valueExisted_ = false;
+    std::vector<std::string> createdKeys_; // the slot's key and the parents it needed, deepest last
     DWORD type_ = 0;
     std::vector<BYTE> data_;
 };

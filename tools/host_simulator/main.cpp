@@ -4,124 +4,22 @@
 
 #include <d3d8.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "decode_pictures.h"
 #include "eye_order_setting.h"
+#include "options.h"
 #include "pictures.h"
 #include "plugin_hooks.h"
+#include "presented_frames.h"
+#include "report.h"
 #include "surface_pixels.h"
 
 namespace {
-
-const uint32_t MAX_IMAGE_SIDE = 8192;
-const int EXIT_MISMATCH = 1, EXIT_BAD_INPUT = 2;
-
-struct Options {
-    std::string plugin;
-    uint32_t slot = 0;
-    const HostFormat *format = FindHostFormat("X8R8G8B8");
-    uint32_t width = 640, height = 480;
-    bool rect = true, interlace = true;
-    std::string eyeOrder = "both"; // 0, 1, both, registry
-    std::string out = "qelsim-host-output";
-    std::string decode;
-};
-
-void PrintHelp()
-{
-    std::printf(
-        "qelsim_host: runs a stereo host's Direct3D 8 display cycle against an eye-marker plug-in\n"
-        "and checks every marker it paints.\n\n"
-        "  --plugin PATH          the plug-in DLL (default: QELSIM_DD8.dll beside this program)\n"
-        "  --slot N               host slot 0-3 (default 0)\n"
-        "  --format NAME          surface format (default X8R8G8B8), one of:\n"
-        "                         %s\n"
-        "  --size WxH             image size, 1 to %u each way (default 640x480)\n"
-        "  --rect on|off          also mark a side-by-side pair of rectangles (default on)\n"
-        "  --interlace on|off     also open the interlace marker window and reverse it\n"
-        "                         (default on; slot 0 only)\n"
-        "  --eye-order 0|1|both|registry\n"
-        "                         LeftLongWhite to set for the slot (default both: one cycle each);\n"
-        "                         registry: use what is stored. A changed value is put back after.\n"
-        "  --out DIR              folder for the pictures (default qelsim-host-output)\n"
-        "  --decode FILE.png      only read a captured picture's bottom row and say which eye it\n"
-        "                         is for (with --eye-order 0 or 1; default 0)\n"
-        "  --help                 this text\n\n"
-        "Exit status: 0 all markers match, 1 a marker is wrong, 2 bad input.\n",
-        HostFormatNames().c_str(), MAX_IMAGE_SIDE);
-}
-
-bool ParseOnOff(const std::string &text, bool &value)
-{
-    if (text == "on") value = true;
-    else if (text == "off") value = false;
-    else return false;
-    return true;
-}
-
-bool ParseOptions(int argc, char **argv, Options &options, std::string &error)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            PrintHelp();
-            std::exit(0);
-        }
-        if (i + 1 >= argc) {
-            error = option.rfind("--", 0) == 0 ? option + " needs a value" : "unknown argument " + option;
-            return false;
-        }
-        std::string value = argv[++i];
-        if (option == "--plugin") {
-            options.plugin = value;
-        } else if (option == "--slot") {
-            if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
-                error = "--slot takes 0, 1, 2 or 3, not " + value;
-                return false;
-            }
-            options.slot = uint32_t(value[0] - '0');
-        } else if (option == "--format") {
-            options.format = FindHostFormat(value);
-            if (!options.format) {
-                error = "unknown format " + value + "; the formats are " + HostFormatNames();
-                return false;
-            }
-        } else if (option == "--size") {
-            char *end = nullptr;
-            unsigned long width = std::strtoul(value.c_str(), &end, 10);
-            unsigned long height = (end && *end == 'x') ? std::strtoul(end + 1, &end, 10) : 0;
-            if (!end || *end || width < 1 || height < 1 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) {
-                error = "--size takes WIDTHxHEIGHT, each 1 to " + std::to_string(MAX_IMAGE_SIDE) + ", not " + value;
-                return false;
-            }
-            options.width = uint32_t(width);
-            options.height = uint32_t(height);
-        } else if (option == "--rect" || option == "--interlace") {
-            if (!ParseOnOff(value, option == "--rect" ? options.rect : options.interlace)) {
-                error = option + " takes on or off, not " + value;
-                return false;
-            }
-        } else if (option == "--eye-order") {
-            if (value != "0" && value != "1" && value != "both" && value != "registry") {
-                error = "--eye-order takes 0, 1, both or registry, not " + value;
-                return false;
-            }
-            options.eyeOrder = value;
-        } else if (option == "--out") {
-            options.out = value;
-        } else if (option == "--decode") {
-            options.decode = value;
-        } else {
-            error = "unknown option " + option + " (see --help)";
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string DefaultPluginPath()
 {
@@ -197,36 +95,6 @@ struct HostDevice {
     const PALETTEENTRY *Palette() const { return paletteReadable ? palette : nullptr; }
 };
 
-struct Report {
-    int markers = 0, wrong = 0, checksFailed = 0;
-
-    void Header()
-    {
-        std::printf("\n%-5s %-26s %-13s %-24s %5s %5s  %-8s %-9s %-24s %s\n", "eye", "step", "image", "result",
-                    "run", "of", "colour", "reads as", "expected", "verdict");
-    }
-    void Marker(uint32_t eye, const char *step, const std::string &image, const char *result,
-                const DecodedRow &row, uint32_t width, const std::string &expected, bool match)
-    {
-        ++markers;
-        if (!match) ++wrong;
-        std::string readsAs = !row.isMarker              ? "no marker"
-                              : row.run == width / 4     ? "short"
-                              : row.run == 3 * width / 4 ? "long"
-                                                         : "other";
-        std::printf("%-5u %-26s %-13s %-24s %5s %5u  %-8s %-9s %-24s %s\n", eye, step, image.c_str(), result,
-                    row.isMarker ? std::to_string(row.run).c_str() : "-", width,
-                    row.isMarker && row.run ? ColourName(row.colour).c_str() : "-", readsAs.c_str(),
-                    expected.c_str(), match ? "match" : "WRONG");
-    }
-    void Check(bool ok, const std::string &what)
-    {
-        if (ok) return;
-        ++checksFailed;
-        std::printf("CHECK FAILED: %s\n", what.c_str());
-    }
-};
-
 struct Host {
     Options options;
     Plugin plugin;
@@ -269,7 +137,7 @@ struct Host {
         std::string expected = !expect.marked ? std::string("untouched, ") + ResultName(expect.result)
                                : run == width / 4 ? "short"
                                                   : "long";
-        report.Marker(eye, step, name, ResultName(result), DecodeRow(row), width, expected, match);
+        report.Marker(eye, step, name, "surface", ResultName(result), DecodeRow(row), width, expected, match);
     }
 
     IDirect3DSurface8 *NewSurface(uint32_t width, uint32_t height)
@@ -291,7 +159,7 @@ struct Host {
             SurfaceImage leftBefore, rightBefore, leftAfter, rightAfter;
             ReadSurfaceImage(left, *options.format, leftBefore);
             ReadSurfaceImage(right, *options.format, rightBefore);
-            uint32_t result = plugin.Get<HookDisplay>(PRE_DISPLAY)(0, options.slot, device.device, left, right);
+            uint32_t result = plugin.hooks.PreDisplay(0, options.slot, device.device, left, right);
             ReadSurfaceImage(left, *options.format, leftAfter);
             ReadSurfaceImage(right, *options.format, rightAfter);
             uint32_t shortRun = w / 4, longRun = 3 * w / 4;
@@ -314,9 +182,9 @@ struct Host {
         ReadSurfaceImage(surface, *options.format, before);
         RECT leftRect = {0, 0, LONG(w), LONG(h)}, rightRect = {LONG(w), 0, LONG(2 * w), LONG(h)};
         // Unloaded first, so that the rectangle hook reads the slot's setting itself.
-        report.Check(plugin.Get<Hook2>(PRE_DEINITIALIZE)(0, options.slot) == 0, "QEL_DD8PreDeinitialize failed");
-        uint32_t result = plugin.Get<HookDisplayRect>(PRE_DISPLAY_RECT)(0, options.slot, device.device, surface,
-                                                                       &leftRect, surface, &rightRect);
+        report.Check(plugin.hooks.PreDeinitialize(0, options.slot) == 0, "QEL_DD8PreDeinitialize failed");
+        uint32_t result = plugin.hooks.PreDisplayRect(0, options.slot, device.device, surface, &leftRect,
+                                                     surface, &rightRect);
         ReadSurfaceImage(surface, *options.format, after);
         uint32_t shortRun = w / 4, longRun = 3 * w / 4;
         CheckImage(eye, "QEL_DD8PreDisplayRect", "left half", result, before, after, 0, w, eye ? longRun : shortRun);
@@ -352,7 +220,7 @@ struct Host {
         const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
         HWND window = FindMarkerWindow();
         if (!window) {
-            report.Marker(eye, step, "window", "no marker window", DecodedRow{false, 0, {}}, screenWidth, "a window", false);
+            report.Marker(eye, step, "window", "window", "no marker window", DecodedRow{false, 0, {}}, screenWidth, "a window", false);
             return;
         }
         HDC dc = GetDC(window);
@@ -374,7 +242,7 @@ struct Host {
             Rgb colour = palettized ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
             DecodedRow decoded = DecodeRow(row);
             bool match = decoded.isMarker && decoded.run == want && (want == 0 || decoded.colour == colour);
-            report.Marker(eye, step, "window row " + std::to_string(y),
+            report.Marker(eye, step, "window row " + std::to_string(y), "window",
                           ("screen row " + std::to_string(screenHeight - 2 + y)).c_str(),
                           decoded, screenWidth, shortRow ? "short" : "long", match);
         }
@@ -384,62 +252,46 @@ struct Host {
 
     void Interlace(uint32_t eye)
     {
-        report.Check(plugin.Get<Hook2>(INTERLACE_START)(0, 0) == 0, "QEL_DD8InterlaceStart failed");
+        report.Check(plugin.hooks.InterlaceStart(0, 0) == 0, "QEL_DD8InterlaceStart failed");
         std::string prefix = "eye" + std::to_string(eye) + "-screen-bottom";
         CheckWindowRows(eye, "QEL_DD8InterlaceStart", prefix + ".png");
-        report.Check(plugin.Get<Hook3>(INTERLACE_REVERSED)(0, 0, 1) == 0, "QEL_DD8InterlaceReversed failed");
+        report.Check(plugin.hooks.InterlaceReversed(0, 0, 1) == 0, "QEL_DD8InterlaceReversed failed");
         CheckWindowRows(eye ? 0 : 1, "QEL_DD8InterlaceReversed 1", prefix + "-reversed.png");
-        report.Check(plugin.Get<Hook3>(INTERLACE_REVERSED)(0, 0, 0) == 0, "QEL_DD8InterlaceReversed failed");
-        report.Check(plugin.Get<Hook2>(INTERLACE_STOP)(0, 0) == 0, "QEL_DD8InterlaceStop failed");
+        report.Check(plugin.hooks.InterlaceReversed(0, 0, 0) == 0, "QEL_DD8InterlaceReversed failed");
+        report.Check(plugin.hooks.InterlaceStop(0, 0) == 0, "QEL_DD8InterlaceStop failed");
         PumpMessages(50);
         report.Check(FindMarkerWindow() == nullptr, "the marker window is still open after QEL_DD8InterlaceStop");
     }
 
+    // Presented frames fill a window of the image size, which must lie on the screen to be read,
+    // and must have rows above the marker for the host to see that a frame has arrived.
+    bool PresentationFits() const
+    {
+        return options.width >= MIN_PRESENTED_SIDE && options.height >= MIN_PRESENTED_SIDE &&
+               options.width <= uint32_t(GetSystemMetrics(SM_CXSCREEN)) &&
+               options.height <= uint32_t(GetSystemMetrics(SM_CYSCREEN));
+    }
+
     void Cycle(uint32_t eye)
     {
-        uint32_t queue = 7;
-        report.Check(plugin.Get<Hook5>(POST_INITIALIZE)(0, options.slot, 1, this, 1) == 0, "QEL_DD8PostInitialize failed");
-        report.Check(plugin.Get<Hook0>(PRE_START)() == 0, "QEL_DD8PreStart failed");
-        report.Check(plugin.Get<Hook0>(POST_START)() == 0, "QEL_DD8PostStart failed");
-        report.Check(plugin.Get<HookQueue>(PRE_QUEUE)(0, 0, 0, 0, 0, 0, 0, &queue) == 0 && queue == 0,
+        unsigned int queue = 7;
+        report.Check(plugin.hooks.PostInitialize(0, options.slot, 1, this, 1) == 0, "QEL_DD8PostInitialize failed");
+        report.Check(plugin.hooks.PreStart() == 0, "QEL_DD8PreStart failed");
+        report.Check(plugin.hooks.PostStart() == 0, "QEL_DD8PostStart failed");
+        report.Check(plugin.hooks.PreQueue(0, 0, 0, 0, 0, 0, 0, &queue) == 0 && queue == 0,
                      "QEL_DD8PreQueue did not clear the queue output");
-        report.Check(plugin.Get<Hook0>(POST_QUEUE)() == 0, "QEL_DD8PostQueue failed");
+        report.Check(plugin.hooks.PostQueue() == 0, "QEL_DD8PostQueue failed");
         FramePair(eye);
-        report.Check(plugin.Get<Hook0>(POST_DISPLAY)() == 0, "QEL_DD8PostDisplay failed");
+        report.Check(plugin.hooks.PostDisplay() == 0, "QEL_DD8PostDisplay failed");
         if (options.rect) RectanglePair(eye);
+        if (options.present && PresentationFits()) PresentFramePairs(options, plugin.hooks, eye, outFolder, report);
         if (options.interlace && options.slot == 0) Interlace(eye);
-        report.Check(plugin.Get<Hook0>(PRE_PAUSE)() == 0, "QEL_DD8PrePause failed");
-        report.Check(plugin.Get<Hook0>(POST_PAUSE)() == 0, "QEL_DD8PostPause failed");
-        report.Check(plugin.Get<Hook0>(CONFIGURE)() == 0, "QEL_DD8Configure failed");
-        report.Check(plugin.Get<Hook2>(PRE_DEINITIALIZE)(0, options.slot) == 0, "QEL_DD8PreDeinitialize failed");
+        report.Check(plugin.hooks.PrePause() == 0, "QEL_DD8PrePause failed");
+        report.Check(plugin.hooks.PostPause() == 0, "QEL_DD8PostPause failed");
+        report.Check(plugin.hooks.Configure() == 0, "QEL_DD8Configure failed");
+        report.Check(plugin.hooks.PreDeinitialize(0, options.slot) == 0, "QEL_DD8PreDeinitialize failed");
     }
 };
-
-int DecodePicture(const Options &options)
-{
-    Picture picture;
-    std::string error;
-    if (!ReadPng(options.decode, picture, error)) {
-        std::fprintf(stderr, "qelsim_host: %s\n", error.c_str());
-        return EXIT_BAD_INPUT;
-    }
-    std::vector<Rgb> row(picture.pixels.end() - picture.width, picture.pixels.end());
-    DecodedRow decoded = DecodeRow(row);
-    uint32_t eyeOrder = options.eyeOrder == "1" ? 1 : 0;
-    const uint32_t w = picture.width;
-    bool isShort = decoded.isMarker && decoded.run == w / 4 && decoded.run > 0;
-    bool isLong = decoded.isMarker && decoded.run == 3 * w / 4 && decoded.run > 0;
-    if (!isShort && !isLong) {
-        std::printf("%s: no eye marker in the bottom row\n", options.decode.c_str());
-        return EXIT_MISMATCH;
-    }
-    // Eye order 0 gives the left image the short run.
-    const char *eye = isShort == (eyeOrder == 0) ? "left" : "right";
-    std::printf("%s: marker run %u of %u pixels (%s), %s: %s eye (LeftLongWhite %u)\n", options.decode.c_str(),
-                decoded.run, w, isShort ? "a quarter" : "three quarters", ColourName(decoded.colour).c_str(),
-                eye, eyeOrder);
-    return 0;
-}
 
 } // namespace
 
@@ -451,7 +303,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "qelsim_host: %s\n", error.c_str());
         return EXIT_BAD_INPUT;
     }
-    if (!options.decode.empty()) return DecodePicture(options);
+    if (!options.decode.empty()) return DecodePictures(options);
 
     if (options.plugin.empty()) options.plugin = DefaultPluginPath();
     Host host;
@@ -462,7 +314,7 @@ int main(int argc, char **argv)
     }
     std::printf("plug-in: %s\n", host.plugin.path.c_str());
     int resolved = 0;
-    for (const HookExport &hook : host.plugin.hooks) {
+    for (const HookExport &hook : host.plugin.exports) {
         if (hook.address) ++resolved;
         else
             std::printf("  %-26s ordinal %2u: %s\n", hook.name, hook.ordinal,
@@ -470,10 +322,13 @@ int main(int argc, char **argv)
     }
     std::printf("exports: %d of %d resolve by name and by ordinal\n", resolved, int(HOOK_COUNT));
 
-    std::vector<HookId> needed = {POST_INITIALIZE, PRE_DEINITIALIZE, PRE_START, POST_START, PRE_QUEUE,
-                                  POST_QUEUE, PRE_DISPLAY, POST_DISPLAY, PRE_PAUSE, POST_PAUSE, CONFIGURE};
-    if (options.rect) needed.push_back(PRE_DISPLAY_RECT);
-    if (options.interlace) needed.insert(needed.end(), {INTERLACE_START, INTERLACE_STOP, INTERLACE_REVERSED});
+    std::vector<std::string> needed = {"QEL_DD8PostInitialize", "QEL_DD8PreDeinitialize", "QEL_DD8PreStart",
+                                       "QEL_DD8PostStart",      "QEL_DD8PreQueue",        "QEL_DD8PostQueue",
+                                       "QEL_DD8PreDisplay",     "QEL_DD8PostDisplay",     "QEL_DD8PrePause",
+                                       "QEL_DD8PostPause",      "QEL_DD8Configure"};
+    if (options.rect || options.present) needed.push_back("QEL_DD8PreDisplayRect");
+    if (options.interlace)
+        needed.insert(needed.end(), {"QEL_DD8InterlaceStart", "QEL_DD8InterlaceStop", "QEL_DD8InterlaceReversed"});
     std::vector<std::string> missing = MissingHooks(host.plugin, needed);
     if (!missing.empty()) {
         std::string names;
@@ -492,6 +347,10 @@ int main(int argc, char **argv)
     ReleaseDC(nullptr, screen);
     std::printf("images: %ux%u %s, slot %u%s\n", options.width, options.height, options.format->name, options.slot,
                 options.interlace && options.slot != 0 ? " (interlace needs slot 0: skipped)" : "");
+    if (options.present)
+        std::printf("presented frames: %u pair%s per path in the display's format%s\n", options.frames,
+                    options.frames == 1 ? "" : "s",
+                    host.PresentationFits() ? "" : " (the images do not fit on the screen or are under 8x8: skipped)");
 
     EyeOrderSetting setting(options.slot);
     std::vector<uint32_t> eyeOrders;
@@ -509,12 +368,5 @@ int main(int argc, char **argv)
     }
 
     std::printf("\npictures: %s\n", host.outFolder.c_str());
-    const Report &report = host.report;
-    if (report.wrong == 0 && report.checksFailed == 0) {
-        std::printf("all markers match (%d of %d)\n", report.markers, report.markers);
-        return 0;
-    }
-    std::printf("markers do not match: %d of %d wrong, %d other checks failed\n", report.wrong, report.markers,
-                report.checksFailed);
-    return EXIT_MISMATCH;
+    return host.report.Verdict();
 }

@@ -2,17 +2,29 @@
 #include "plugin_hooks.h"
 
 namespace {
-const struct {
-    const char *name;
-    WORD ordinal;
-} ExportTable[HOOK_COUNT] = {
-    {"QEL_DD8PostInitialize", 1},  {"QEL_DD8PreDeinitialize", 2}, {"QEL_DD8PreStart", 3},
-    {"QEL_DD8PostStart", 4},       {"QEL_DD8PreQueue", 5},        {"QEL_DD8PostQueue", 6},
-    {"QEL_DD8PreDisplay", 7},      {"QEL_DD8PostDisplay", 8},     {"QEL_DD8PrePause", 9},
-    {"QEL_DD8PostPause", 10},      {"QEL_DD8Configure", 11},      {"QEL_DD8InterlaceStart", 12},
-    {"QEL_DD8InterlaceStop", 13},  {"QEL_DD8InterlaceReversed", 14},
-    {"QEL_DD8PreDisplayRect", 15}, {"QEL_DD8PostInitializeEx", 16},
+// Ordinal i + 1 is ExportNames[i].
+const char *const ExportNames[HOOK_COUNT] = {
+    "QEL_DD8PostInitialize", "QEL_DD8PreDeinitialize", "QEL_DD8PreStart",
+    "QEL_DD8PostStart",      "QEL_DD8PreQueue",        "QEL_DD8PostQueue",
+    "QEL_DD8PreDisplay",     "QEL_DD8PostDisplay",     "QEL_DD8PrePause",
+    "QEL_DD8PostPause",      "QEL_DD8Configure",       "QEL_DD8InterlaceStart",
+    "QEL_DD8InterlaceStop",  "QEL_DD8InterlaceReversed", "QEL_DD8PreDisplayRect",
+    "QEL_DD8PostInitializeEx",
 };
+
+const HookExport *FindExport(const Plugin &plugin, const std::string &name)
+{
+    for (const HookExport &hook : plugin.exports)
+        if (name == hook.name) return &hook;
+    return nullptr;
+}
+
+// The export's address as the hook's own pointer type.
+template <typename Pointer> void Resolve(const Plugin &plugin, const char *name, Pointer &hook)
+{
+    const HookExport *found = FindExport(plugin, name);
+    hook = reinterpret_cast<Pointer>(reinterpret_cast<void *>(found ? found->address : nullptr));
+}
 
 std::string SystemMessage(DWORD code)
 {
@@ -44,23 +56,44 @@ bool LoadPluginHooks(const std::string &path, Plugin &plugin, std::string &error
         return false;
     }
     for (int i = 0; i < HOOK_COUNT; ++i) {
-        HookExport &hook = plugin.hooks[i];
-        hook.name = ExportTable[i].name;
-        hook.ordinal = ExportTable[i].ordinal;
+        HookExport &hook = plugin.exports[i];
+        hook.name = ExportNames[i];
+        hook.ordinal = WORD(i + 1);
         FARPROC byName = GetProcAddress(plugin.module, hook.name);
         FARPROC byOrdinal = GetProcAddress(plugin.module, MAKEINTRESOURCEA(hook.ordinal));
         hook.byName = byName != nullptr;
         hook.byOrdinal = byOrdinal != nullptr && byOrdinal == byName;
         hook.address = hook.byName && hook.byOrdinal ? byName : nullptr;
     }
+    // Name and type come from one word, so a hook cannot be given another hook's type.
+#define QEL_RESOLVE(hook) Resolve(plugin, "QEL_DD8" #hook, plugin.hooks.hook)
+    QEL_RESOLVE(PostInitialize);
+    QEL_RESOLVE(PreDeinitialize);
+    QEL_RESOLVE(PreStart);
+    QEL_RESOLVE(PostStart);
+    QEL_RESOLVE(PreQueue);
+    QEL_RESOLVE(PostQueue);
+    QEL_RESOLVE(PreDisplay);
+    QEL_RESOLVE(PostDisplay);
+    QEL_RESOLVE(PrePause);
+    QEL_RESOLVE(PostPause);
+    QEL_RESOLVE(Configure);
+    QEL_RESOLVE(InterlaceStart);
+    QEL_RESOLVE(InterlaceStop);
+    QEL_RESOLVE(InterlaceReversed);
+    QEL_RESOLVE(PreDisplayRect);
+    QEL_RESOLVE(PostInitializeEx);
+#undef QEL_RESOLVE
     return true;
 }
 
-std::vector<std::string> MissingHooks(const Plugin &plugin, const std::vector<HookId> &needed)
+std::vector<std::string> MissingHooks(const Plugin &plugin, const std::vector<std::string> &needed)
 {
     std::vector<std::string> missing;
-    for (HookId id : needed)
-        if (!plugin.hooks[id].address) missing.push_back(plugin.hooks[id].name);
+    for (const std::string &name : needed) {
+        const HookExport *hook = FindExport(plugin, name);
+        if (!hook || !hook->address) missing.push_back(name);
+    }
     return missing;
 }
 

@@ -1,5 +1,5 @@
 // The plug-in as the host simulator sees it: a DLL loaded by path whose 16 hooks are resolved by
-// name and by ordinal and called through __cdecl pointers.
+// name and by ordinal, and called through the public header's pointer types.
 #pragma once
 
 #include <windows.h>
@@ -9,21 +9,7 @@
 #include <string>
 #include <vector>
 
-typedef uint32_t(__cdecl *Hook0)(void);
-typedef uint32_t(__cdecl *Hook2)(uint32_t, uint32_t);
-typedef uint32_t(__cdecl *Hook3)(uint32_t, uint32_t, uint32_t);
-typedef uint32_t(__cdecl *Hook5)(uint32_t, uint32_t, uint32_t, void *, uint32_t);
-typedef uint32_t(__cdecl *HookQueue)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                     uint32_t, uint32_t *);
-typedef uint32_t(__cdecl *HookDisplay)(uint32_t, uint32_t, void *, void *, void *);
-typedef uint32_t(__cdecl *HookDisplayRect)(uint32_t, uint32_t, void *, void *, const RECT *,
-                                           void *, const RECT *);
-
-enum HookId {
-    POST_INITIALIZE, PRE_DEINITIALIZE, PRE_START, POST_START, PRE_QUEUE, POST_QUEUE,
-    PRE_DISPLAY, POST_DISPLAY, PRE_PAUSE, POST_PAUSE, CONFIGURE, INTERLACE_START,
-    INTERLACE_STOP, INTERLACE_REVERSED, PRE_DISPLAY_RECT, POST_INITIALIZE_EX, HOOK_COUNT
-};
+#include "QELSIM_DD8.h"
 
 struct HookExport {
     const char *name;
@@ -33,21 +19,40 @@ struct HookExport {
     FARPROC address; // null unless it resolves both ways
 };
 
+// Each hook with its own type, so that a call with the wrong arguments does not compile.
+// A member is null when the hook does not resolve both ways.
+struct PluginHooks {
+    PFN_QEL_DD8PostInitialize PostInitialize;
+    PFN_QEL_DD8PreDeinitialize PreDeinitialize;
+    PFN_QEL_DD8PreStart PreStart;
+    PFN_QEL_DD8PostStart PostStart;
+    PFN_QEL_DD8PreQueue PreQueue;
+    PFN_QEL_DD8PostQueue PostQueue;
+    PFN_QEL_DD8PreDisplay PreDisplay;
+    PFN_QEL_DD8PostDisplay PostDisplay;
+    PFN_QEL_DD8PrePause PrePause;
+    PFN_QEL_DD8PostPause PostPause;
+    PFN_QEL_DD8Configure Configure;
+    PFN_QEL_DD8InterlaceStart InterlaceStart;
+    PFN_QEL_DD8InterlaceStop InterlaceStop;
+    PFN_QEL_DD8InterlaceReversed InterlaceReversed;
+    PFN_QEL_DD8PreDisplayRect PreDisplayRect;
+    PFN_QEL_DD8PostInitializeEx PostInitializeEx;
+};
+
+const int HOOK_COUNT = 16;
+
 struct Plugin {
     HMODULE module = nullptr;
     std::string path;
-    HookExport hooks[HOOK_COUNT];
-
-    template <typename T> T Get(HookId id) const
-    {
-        return reinterpret_cast<T>(reinterpret_cast<void *>(hooks[id].address));
-    }
+    HookExport exports[HOOK_COUNT]; // in ordinal order
+    PluginHooks hooks = {};
 };
 
 // Loads the DLL and resolves every hook; on failure returns false with a message.
 bool LoadPluginHooks(const std::string &path, Plugin &plugin, std::string &error);
 
-// The names of the given hooks that do not resolve both ways.
-std::vector<std::string> MissingHooks(const Plugin &plugin, const std::vector<HookId> &needed);
+// The names of the given hooks (full export names) that do not resolve both ways.
+std::vector<std::string> MissingHooks(const Plugin &plugin, const std::vector<std::string> &needed);
 
 const char *ResultName(uint32_t result);

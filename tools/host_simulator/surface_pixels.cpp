@@ -61,11 +61,6 @@ Rgb Unpack(D3DFORMAT format, uint32_t v, const PALETTEENTRY *palette)
     }
 }
 
-bool IsPalettized(D3DFORMAT format)
-{
-    return format == D3DFMT_P8 || format == D3DFMT_A8P8 || format == D3DFMT_R3G3B2;
-}
-
 // The lowest palette index holding exactly this colour, or -1.
 int ExactIndex(const PALETTEENTRY *palette, Rgb colour)
 {
@@ -75,13 +70,13 @@ int ExactIndex(const PALETTEENTRY *palette, Rgb colour)
     return -1;
 }
 
-template <typename Visit> bool ForEachRow(IDirect3DSurface8 *surface, Visit visit)
+template <typename Visit> bool ForEachRow(IDirect3DSurface8 *surface, DWORD lockFlags, Visit visit)
 {
     D3DSURFACE_DESC desc;
     std::memset(&desc, 0, sizeof(desc));
     surface->GetDesc(&desc);
     D3DLOCKED_RECT locked;
-    if (FAILED(surface->LockRect(&locked, nullptr, 0))) return false;
+    if (FAILED(surface->LockRect(&locked, nullptr, lockFlags))) return false;
     for (uint32_t y = 0; y < desc.Height; ++y)
         visit(y, static_cast<uint8_t *>(locked.pBits) + size_t(y) * locked.Pitch);
     surface->UnlockRect();
@@ -96,6 +91,20 @@ const HostFormat *FindHostFormat(const std::string &name)
         if (_stricmp(format.name, name.c_str()) == 0) return &format;
     return nullptr;
 }
+
+const HostFormat *FindHostFormat(D3DFORMAT code)
+{
+    for (const HostFormat &format : HostFormats)
+        if (format.code == code) return &format;
+    return nullptr;
+}
+
+bool IsPalettized(const HostFormat &format)
+{
+    return format.code == D3DFMT_P8 || format.code == D3DFMT_A8P8 || format.code == D3DFMT_R3G3B2;
+}
+
+Rgb Quantize(const HostFormat &format, Rgb colour) { return Unpack(format.code, Pack(format.code, colour), nullptr); }
 
 std::string HostFormatNames()
 {
@@ -137,7 +146,7 @@ std::vector<Rgb> SurfaceImage::Colours(const PALETTEENTRY *palette) const
     return colours;
 }
 
-bool ReadSurfaceImage(IDirect3DSurface8 *surface, const HostFormat &format, SurfaceImage &image)
+bool ReadSurfaceImage(IDirect3DSurface8 *surface, const HostFormat &format, SurfaceImage &image, DWORD lockFlags)
 {
     D3DSURFACE_DESC desc;
     surface->GetDesc(&desc);
@@ -146,14 +155,14 @@ bool ReadSurfaceImage(IDirect3DSurface8 *surface, const HostFormat &format, Surf
     image.height = desc.Height;
     image.bytes.clear();
     const uint32_t rowBytes = desc.Width * format.bytes;
-    return ForEachRow(surface, [&](uint32_t, uint8_t *row) { image.bytes.insert(image.bytes.end(), row, row + rowBytes); });
+    return ForEachRow(surface, lockFlags, [&](uint32_t, uint8_t *row) { image.bytes.insert(image.bytes.end(), row, row + rowBytes); });
 }
 
 bool FillWithTestPicture(IDirect3DSurface8 *surface, const HostFormat &format)
 {
     D3DSURFACE_DESC desc;
     surface->GetDesc(&desc);
-    return ForEachRow(surface, [&](uint32_t y, uint8_t *row) {
+    return ForEachRow(surface, 0, [&](uint32_t y, uint8_t *row) {
         for (uint32_t x = 0; x < desc.Width; ++x) {
             Rgb colour = {uint8_t(40 + 180 * x / desc.Width), uint8_t(40 + 180 * y / desc.Height),
                           uint8_t(((x / 32 + y / 32) & 1) ? 160 : 90)};
@@ -166,7 +175,7 @@ bool FillWithTestPicture(IDirect3DSurface8 *surface, const HostFormat &format)
 MarkerExpectation ExpectedMarker(const HostFormat &format, const PALETTEENTRY *palette)
 {
     const uint32_t OK = 0, BAD_ARGUMENT = 0x00060001, PALETTE_MISMATCH = 0x00060025;
-    if (IsPalettized(format.code)) {
+    if (IsPalettized(format)) {
         // 8-bit images take their colours from the palette's exact white and black.
         int white = palette ? ExactIndex(palette, {255, 255, 255}) : -1;
         int black = palette ? ExactIndex(palette, {0, 0, 0}) : -1;

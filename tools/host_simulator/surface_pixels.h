@@ -15,6 +15,8 @@ struct HostFormat {
 };
 
 const HostFormat *FindHostFormat(const std::string &name);
+const HostFormat *FindHostFormat(D3DFORMAT code); // null for a format outside the table
+bool IsPalettized(const HostFormat &format);
 std::string HostFormatNames();
 
 struct Rgb {
@@ -22,6 +24,9 @@ struct Rgb {
     bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
 };
 std::string ColourName(const Rgb &colour);
+// The colour as a surface of this format stores it and shows it again, so that a screen
+// capture of a 16-bit display compares equal to the surface it shows.
+Rgb Quantize(const HostFormat &format, Rgb colour);
 
 // A copy of a surface's pixels, row by row without padding.
 struct SurfaceImage {
@@ -33,7 +38,9 @@ struct SurfaceImage {
     std::vector<Rgb> Colours(const PALETTEENTRY *palette) const; // every pixel, for a picture
 };
 
-bool ReadSurfaceImage(IDirect3DSurface8 *surface, const HostFormat &format, SurfaceImage &image);
+// lockFlags: D3DLOCK_READONLY for a surface whose copy on the device must stay the one shown.
+bool ReadSurfaceImage(IDirect3DSurface8 *surface, const HostFormat &format, SurfaceImage &image,
+                      DWORD lockFlags = 0);
 // Paints a recognisable picture (colour gradients) over the whole surface.
 bool FillWithTestPicture(IDirect3DSurface8 *surface, const HostFormat &format);
 
