@@ -38,6 +38,7 @@ public:
                size_t(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) <= bytes_.size() &&
                Nt()->Signature == IMAGE_NT_SIGNATURE;
     }
+    size_t Size() const { return bytes_.size(); }
     const IMAGE_NT_HEADERS32 *Nt() const { return At<IMAGE_NT_HEADERS32>(At<IMAGE_DOS_HEADER>(0)->e_lfanew); }
     const IMAGE_DATA_DIRECTORY &Directory(int index) const
     {
@@ -180,6 +181,16 @@ TEST(ModuleFile, DeclaresWindowsXpAsItsOldestSystem)
     const IMAGE_OPTIONAL_HEADER32 &header = pe.Nt()->OptionalHeader;
     EXPECT_EQ(header.MajorOperatingSystemVersion * 100 + header.MinorOperatingSystemVersion, 501);
     EXPECT_EQ(header.MajorSubsystemVersion * 100 + header.MinorSubsystemVersion, 501);
+}
+
+// The module ships stripped and small: only the plug-in's own code, data, tables and resource.
+TEST(ModuleFile, IsStrippedAndAtMost16KB)
+{
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid());
+    EXPECT_EQ(pe.Nt()->FileHeader.PointerToSymbolTable, 0u) << "a symbol table";
+    EXPECT_EQ(pe.Nt()->FileHeader.NumberOfSymbols, 0u);
+    EXPECT_LE(pe.Size(), 16u * 1024) << "bytes";
 }
 
 std::string VersionString(const std::vector<char> &info, const char *name)
