@@ -64,8 +64,8 @@ typedef uint16_t __attribute__((may_alias, aligned(1))) UnalignedWord;
 const uint32_t THREE_BYTE_SEED_PIXELS = 64;
 
 // Four 3-byte pixels are three 32-bit words; the first THREE_BYTE_SEED_PIXELS are stored that
-// way and the rest of the span is a forward copy of the bytes 192 back, which repeats them. Kept out of
-// line: inlined, its set-up was hoisted in front of every span of every pixel size.
+// way and the rest of the span is a forward copy of the bytes 192 back, which repeats them.
+// Kept out of line: inlined, its set-up was hoisted in front of every span of every pixel size.
 __attribute__((noinline)) void WriteThreeBytePixels(uint8_t *first, uint32_t count,
                                                      uint32_t pixel)
 {
