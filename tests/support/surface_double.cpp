@@ -54,7 +54,7 @@ std::vector<uint8_t> SurfaceDouble::Memory() const
     return std::vector<uint8_t>(memory_, memory_ + committed_);
 }
 
-STDMETHODIMP SurfaceDouble::QueryInterface(REFIID riid, void **object)
+COM_DECLSPEC_NOTHROW STDMETHODIMP SurfaceDouble::QueryInterface(REFIID riid, void **object)
 {
     if (riid == IID_IUnknown || riid == IID_IDirect3DSurface8) {
         *object = this;
@@ -64,7 +64,7 @@ STDMETHODIMP SurfaceDouble::QueryInterface(REFIID riid, void **object)
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP SurfaceDouble::GetDesc(D3DSURFACE_DESC *desc)
+COM_DECLSPEC_NOTHROW STDMETHODIMP SurfaceDouble::GetDesc(D3DSURFACE_DESC *desc)
 {
     *desc = D3DSURFACE_DESC();
     if (descFails_) {
@@ -83,7 +83,8 @@ STDMETHODIMP SurfaceDouble::GetDesc(D3DSURFACE_DESC *desc)
     return D3D_OK;
 }
 
-STDMETHODIMP SurfaceDouble::LockRect(D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags)
+COM_DECLSPEC_NOTHROW STDMETHODIMP SurfaceDouble::LockRect(D3DLOCKED_RECT *locked, const RECT *rect,
+                                                        DWORD flags)
 {
     if (rect || flags || locked_) usedAsExpected_ = false;
     if (locks_++ >= refuseFrom_) return D3DERR_INVALIDCALL;
@@ -93,7 +94,7 @@ STDMETHODIMP SurfaceDouble::LockRect(D3DLOCKED_RECT *locked, const RECT *rect, D
     return D3D_OK;
 }
 
-STDMETHODIMP SurfaceDouble::UnlockRect()
+COM_DECLSPEC_NOTHROW STDMETHODIMP SurfaceDouble::UnlockRect()
 {
     if (!locked_) usedAsExpected_ = false;
     locked_ = false;

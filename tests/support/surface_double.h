@@ -52,20 +52,21 @@ public:
     // False once a lock asked for a sub-rectangle or flags, or an unlock had no lock.
     bool UsedAsExpected() const { return usedAsExpected_; }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void **object) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP GetDevice(IDirect3DDevice8 **) override { return D3DERR_INVALIDCALL; }
-    STDMETHODIMP SetPrivateData(REFGUID, const void *, DWORD, DWORD) override
+    // Declared like the interface itself, nothrow mark included (the definitions repeat it).
+    STDMETHOD(QueryInterface)(REFIID riid, void **object) override;
+    STDMETHOD_(ULONG, AddRef)() override { return 2; }
+    STDMETHOD_(ULONG, Release)() override { return 1; }
+    STDMETHOD(GetDevice)(IDirect3DDevice8 **) override { return D3DERR_INVALIDCALL; }
+    STDMETHOD(SetPrivateData)(REFGUID, const void *, DWORD, DWORD) override
     {
         return D3DERR_INVALIDCALL;
     }
-    STDMETHODIMP GetPrivateData(REFGUID, void *, DWORD *) override { return D3DERR_INVALIDCALL; }
-    STDMETHODIMP FreePrivateData(REFGUID) override { return D3DERR_INVALIDCALL; }
-    STDMETHODIMP GetContainer(REFIID, void **) override { return D3DERR_INVALIDCALL; }
-    STDMETHODIMP GetDesc(D3DSURFACE_DESC *desc) override;
-    STDMETHODIMP LockRect(D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags) override;
-    STDMETHODIMP UnlockRect() override;
+    STDMETHOD(GetPrivateData)(REFGUID, void *, DWORD *) override { return D3DERR_INVALIDCALL; }
+    STDMETHOD(FreePrivateData)(REFGUID) override { return D3DERR_INVALIDCALL; }
+    STDMETHOD(GetContainer)(REFIID, void **) override { return D3DERR_INVALIDCALL; }
+    STDMETHOD(GetDesc)(D3DSURFACE_DESC *desc) override;
+    STDMETHOD(LockRect)(D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags) override;
+    STDMETHOD(UnlockRect)() override;
 
 private:
     void Allocate();
