@@ -37,9 +37,6 @@ expect_line() {
   fi
 }
 
-# The display format of the screen the test runs on (QEL_TEST_SCREEN).
-case ${QEL_TEST_SCREEN:-depth24} in depth16) screen_format=R5G6B5 ;; *) screen_format=X8R8G8B8 ;; esac
-
 # key_state KEY present|absent MESSAGE
 key_state() {
   local state=absent
@@ -110,20 +107,6 @@ case $case_name in
     expect 2 'cannot write to output folder .*blocker' --out blocker/pictures
     expect 0 'LeftLongWhite to set' --help
     ls blocker* >/dev/null
-    ;;
-  presented)
-    # Both eye orders, read back from this screen (QEL_TEST_SCREEN) with the rows above compared.
-    expect 0 '^all markers match \(20 of 20\)' --rect off --interlace off --frames 2 --out pictures
-    for eye in 0 1; do
-      for path in 'page flipping' 'side by side'; do
-        for frame in 1 2; do
-          expect_line "^$eye +Present, $path +left eye, frame00$frame +screen +RESULT_OK .* $( ((eye)) && echo long || echo short) +match$"
-          expect_line "^$eye +Present, $path +right eye, frame00$frame +screen +RESULT_OK .* $( ((eye)) && echo short || echo long) +match$"
-        done
-        expect_line "^ +$path \($screen_format\), 4 frames: the eyes alternate; 0 missing, 0 wrong \(L R L R\)"
-      done
-    done
-    expect 0 'sequence of 4 frames: the eyes alternate; 0 missing, 0 wrong' --decode pictures/eye1-page-flipping --eye-order 1
     ;;
   wrong-presented)
     cp "$plugins/read_only_plugin.dll" "$plugins/swapped_plugin.dll" .

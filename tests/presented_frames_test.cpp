@@ -1,0 +1,120 @@
+// Frames presented on this desktop and read back from the screen, through the host simulator
+// beside this program: both paths (page flipping, side by side), both eye orders, two frame
+// pairs each. The back buffer takes the desktop's format, so each case needs a desktop of its
+// depth and skips on any other.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "support/desktop.h"
+
+namespace {
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    std::string self(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    return self.substr(0, self.find_last_of("\\/") + 1);
+}
+
+struct HostRun {
+    DWORD exitCode = 0;
+    std::string output;
+};
+
+// Runs qelsim_host.exe with the arguments, its output kept in `log`.
+HostRun RunHostSimulator(const std::string &arguments, const std::string &log)
+{
+    HostRun run;
+    const std::string program = ProgramFolder() + "qelsim_host.exe";
+    std::string commandLine = "\"" + program + "\" " + arguments;
+    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+    HANDLE output = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(output, INVALID_HANDLE_VALUE) << "cannot write " << log;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    CloseHandle(output);
+    EXPECT_TRUE(started) << "cannot start " << program;
+    if (!started) return run;
+    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the host simulator did not finish in 120 s";
+        TerminateProcess(process.hProcess, 3);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::ifstream in(log, std::ios::binary);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run.output = std::regex_replace(run.output, std::regex("\r"), "");
+    return run;
+}
+
+bool HasLine(const std::string &output, const std::string &pattern)
+{
+    return std::regex_search(output, std::regex("(^|\n)" + pattern + "(\n|$)"));
+}
+
+// Both eye orders, both paths and both frames of each: every presented eye reads back from the
+// screen as the run its eye order gives it, and each path's frames alternate L R L R.
+void ExpectPresentedFramesMatch(const char *format)
+{
+    const std::string folder = std::string("presented-") + format;
+    HostRun run = RunHostSimulator("--rect off --interlace off --frames 2 --out " + folder, folder + ".log");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(HasLine(run.output, "all markers match \\(20 of 20\\)")) << run.output;
+    for (int eye : {0, 1}) {
+        for (const char *path : {"page flipping", "side by side"}) {
+            for (int frame : {1, 2}) {
+                const std::string leftRun = eye ? "long" : "short", rightRun = eye ? "short" : "long";
+                const std::string start = std::to_string(eye) + " +Present, " + path;
+                const std::string frameName = ", frame00" + std::to_string(frame) + " +screen +RESULT_OK .* ";
+                EXPECT_TRUE(HasLine(run.output, start + " +left eye" + frameName + leftRun + " +match"))
+                    << "eye order " << eye << ", " << path << ", left eye, frame " << frame;
+                EXPECT_TRUE(HasLine(run.output, start + " +right eye" + frameName + rightRun + " +match"))
+                    << "eye order " << eye << ", " << path << ", right eye, frame " << frame;
+            }
+        }
+    }
+    // Each path prints its sequence once per eye order.
+    for (const char *path : {"page flipping", "side by side"}) {
+        const std::regex sequence(std::string("\n +") + path + " \\(" + format +
+                                  "\\), 4 frames: the eyes alternate; 0 missing, 0 wrong \\(L R L R\\)\n");
+        EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), sequence),
+                                std::sregex_iterator()),
+                  2)
+            << path << " in " << format;
+    }
+
+    // The captures it saved decode to the same sequence.
+    HostRun decoded = RunHostSimulator("--decode " + folder + "\\eye1-page-flipping --eye-order 1", folder + "-decode.log");
+    EXPECT_EQ(decoded.exitCode, 0u) << decoded.output;
+    EXPECT_NE(decoded.output.find("sequence of 4 frames: the eyes alternate; 0 missing, 0 wrong"), std::string::npos)
+        << decoded.output;
+}
+
+TEST(PresentedFrames, ReadBackOnA32BitDesktop)
+{
+    SKIP_UNLESS_DESKTOP(NeedsScreenDepth(32));
+    ExpectPresentedFramesMatch("X8R8G8B8");
+}
+
+TEST(PresentedFrames, ReadBackOnA16BitDesktop)
+{
+    SKIP_UNLESS_DESKTOP(NeedsScreenDepth(16));
+    ExpectPresentedFramesMatch("R5G6B5");
+}
+
+} // namespace
