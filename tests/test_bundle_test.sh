@@ -25,7 +25,7 @@ rm -rf "$out"
 mkdir -p "$out/archive" "$out/home"
 zip=$("$root/scripts/lib/make-test-bundle.bash" "$build_dir" "$out/archive")
 name=$(basename "$zip" .zip)
-programs=$(sed -n 's/^%run% [a-z]* \([A-Za-z0-9_]*\).*/\1/p' "$root/tests/bundle/run-tests.cmd")
+programs=$("$root/scripts/lib/make-test-bundle.bash" --programs)
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
