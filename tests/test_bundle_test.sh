@@ -91,12 +91,13 @@ run_bundle() {
   shift 2
   echo "== $label: $geometry"
   start_session "$geometry"
-  local folder=$prefix/drive_c/bundle-$label
-  mkdir "$folder"
+  # A folder name with a space, as under a user's profile.
+  local folder="$prefix/drive_c/unpacked here/$label"
+  mkdir -p "$folder"
   (cd "$folder" && unzip -q "$zip")
   before=$(registry_state)
   local status=0
-  (cd "$prefix/drive_c" && in_wine wine cmd /c "C:\\bundle-$label\\$name\\run-tests.cmd" </dev/null \
+  (cd "$prefix/drive_c" && in_wine wine cmd /c "C:\\unpacked here\\$label\\$name\\run-tests.cmd" </dev/null \
     >"$out/$label.log" 2>&1) || status=$?
   tr -d '\r' <"$out/$label.log" >"$out/$label.txt"
   cat "$out/$label.txt"
@@ -155,7 +156,7 @@ case_result() {
 # expect_case LABEL PROGRAM SUITE.CASE RESULT
 expect_case() {
   local got
-  got=$(case_result "$prefix/drive_c/bundle-$1/$name/results/$2.xml" "$3")
+  got=$(case_result "$prefix/drive_c/unpacked here/$1/$name/results/$2.xml" "$3")
   [ "$got" = "$4" ] || fail "$1: $3 of $2 $got, wanted $4"
 }
 
@@ -166,13 +167,13 @@ expect_case depth24 presented_frames_test PresentedFrames.ReadBackOnA16BitDeskto
 
 # The runner's own worst case, in the same session: a program that changes the registry and
 # crashes with no report counts as 1 failed, the registry is put back, and the summary fails.
-crash_folder=$prefix/drive_c/bundle-depth24/$name
+crash_folder="$prefix/drive_c/unpacked here/depth24/$name"
 cp "$build_dir/bin/crashing_program.exe" "$crash_folder/"
 before=$(registry_state)
 status=0
-in_wine wine "C:\\bundle-depth24\\$name\\tools\\test_runner.exe" run gtest crashing_program </dev/null \
+in_wine wine "C:\\unpacked here\\depth24\\$name\\tools\\test_runner.exe" run gtest crashing_program </dev/null \
   >"$out/crash.log" 2>&1 || status=$?
-in_wine wine "C:\\bundle-depth24\\$name\\tools\\test_runner.exe" summary </dev/null >>"$out/crash.log" 2>&1 &&
+in_wine wine "C:\\unpacked here\\depth24\\$name\\tools\\test_runner.exe" summary </dev/null >>"$out/crash.log" 2>&1 &&
   fail "the summary passed after a crash"
 tr -d '\r' <"$out/crash.log" | tee "$out/crash.txt"
 [ "$status" = 1 ] || fail "test_runner run exited with $status for a crashing program"
