@@ -18,6 +18,7 @@
 #include "presented_frames.h"
 #include "report.h"
 #include "surface_pixels.h"
+#include "tools/host_support/windowed_device.h"
 
 namespace {
 
@@ -56,41 +57,18 @@ bool PrepareOutputFolder(const std::string &folder, std::string &full, std::stri
 
 // A real Direct3D 8 device on a small window of the host's own, as a windowed host has.
 struct HostDevice {
-    HWND window = nullptr;
-    IDirect3D8 *d3d = nullptr;
+    WindowedDevice windowed;
     IDirect3DDevice8 *device = nullptr;
     PALETTEENTRY palette[256];
     bool paletteReadable = false;
 
     bool Create(std::string &error)
     {
-        window = CreateWindowA("static", "qelsim host", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DDISPLAYMODE mode;
-        if (!window || !d3d || FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) {
-            error = "no Direct3D 8 on this display";
-            return false;
-        }
-        D3DPRESENT_PARAMETERS present = {};
-        present.Windowed = TRUE;
-        present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        present.BackBufferFormat = mode.Format;
-        present.hDeviceWindow = window;
-        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present, &device))) {
-            error = "cannot create a Direct3D 8 device";
-            return false;
-        }
+        if (!windowed.Open({"qelsim host", 0, WS_OVERLAPPEDWINDOW, 160, 120}, 0, 0, 0, error)) return false;
+        device = windowed.Device();
         std::memset(palette, 0, sizeof(palette));
         paletteReadable = SUCCEEDED(device->GetPaletteEntries(0, palette));
         return true;
-    }
-    ~HostDevice()
-    {
-        if (device) device->Release();
-        if (d3d) d3d->Release();
-        if (window) DestroyWindow(window);
     }
     const PALETTEENTRY *Palette() const { return paletteReadable ? palette : nullptr; }
 };
@@ -163,8 +141,10 @@ struct Host {
             ReadSurfaceImage(left, *options.format, leftAfter);
             ReadSurfaceImage(right, *options.format, rightAfter);
             uint32_t shortRun = w / 4, longRun = 3 * w / 4;
-            CheckImage(eye, "QEL_DD8PreDisplay", "left", result, leftBefore, leftAfter, 0, w, eye ? longRun : shortRun);
-            CheckImage(eye, "QEL_DD8PreDisplay", "right", result, rightBefore, rightAfter, 0, w, eye ? shortRun : longRun);
+            CheckImage(eye, "QEL_DD8PreDisplay", "left", result, leftBefore, leftAfter, 0, w,
+                       eye ? longRun : shortRun);
+            CheckImage(eye, "QEL_DD8PreDisplay", "right", result, rightBefore, rightAfter, 0, w,
+                       eye ? shortRun : longRun);
             std::string prefix = "eye" + std::to_string(eye) + "-frame-";
             SavePictures(prefix + "left", leftAfter);
             SavePictures(prefix + "right", rightAfter);
@@ -187,8 +167,10 @@ struct Host {
                                                      surface, &rightRect);
         ReadSurfaceImage(surface, *options.format, after);
         uint32_t shortRun = w / 4, longRun = 3 * w / 4;
-        CheckImage(eye, "QEL_DD8PreDisplayRect", "left half", result, before, after, 0, w, eye ? longRun : shortRun);
-        CheckImage(eye, "QEL_DD8PreDisplayRect", "right half", result, before, after, w, w, eye ? shortRun : longRun);
+        CheckImage(eye, "QEL_DD8PreDisplayRect", "left half", result, before, after, 0, w,
+                   eye ? longRun : shortRun);
+        CheckImage(eye, "QEL_DD8PreDisplayRect", "right half", result, before, after, w, w,
+                   eye ? shortRun : longRun);
         SavePictures("eye" + std::to_string(eye) + "-side-by-side", after);
         surface->Release();
     }
@@ -220,7 +202,8 @@ struct Host {
         const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
         HWND window = FindMarkerWindow();
         if (!window) {
-            report.Marker(eye, step, "window", "window", "no marker window", DecodedRow{false, 0, {}}, screenWidth, "a window", false);
+            report.Marker(eye, step, "window", "window", "no marker window", DecodedRow{false, 0, {}}, screenWidth,
+                          "a window", false);
             return;
         }
         HDC dc = GetDC(window);
@@ -284,7 +267,8 @@ struct Host {
         FramePair(eye);
         report.Check(plugin.hooks.PostDisplay() == 0, "QEL_DD8PostDisplay failed");
         if (options.rect) RectanglePair(eye);
-        if (options.present && PresentationFits()) PresentFramePairs(options, plugin.hooks, eye, outFolder, report);
+        if (options.present && PresentationFits())
+            PresentFramePairs(options, plugin.hooks, eye, outFolder, report);
         if (options.interlace && options.slot == 0) Interlace(eye);
         report.Check(plugin.hooks.PrePause() == 0, "QEL_DD8PrePause failed");
         report.Check(plugin.hooks.PostPause() == 0, "QEL_DD8PostPause failed");
@@ -322,14 +306,13 @@ int main(int argc, char **argv)
     }
     std::printf("exports: %d of %d resolve by name and by ordinal\n", resolved, int(HOOK_COUNT));
 
-    std::vector<std::string> needed = {"QEL_DD8PostInitialize", "QEL_DD8PreDeinitialize", "QEL_DD8PreStart",
-                                       "QEL_DD8PostStart",      "QEL_DD8PreQueue",        "QEL_DD8PostQueue",
-                                       "QEL_DD8PreDisplay",     "QEL_DD8PostDisplay",     "QEL_DD8PrePause",
-                                       "QEL_DD8PostPause",      "QEL_DD8Configure"};
-    if (options.rect || options.present) needed.push_back("QEL_DD8PreDisplayRect");
-    if (options.interlace)
-        needed.insert(needed.end(), {"QEL_DD8InterlaceStart", "QEL_DD8InterlaceStop", "QEL_DD8InterlaceReversed"});
-    std::vector<std::string> missing = MissingHooks(host.plugin, needed);
+    // Every hook the cycle calls: it initialises through QEL_DD8PostInitialize only, and the
+    // rectangle and interlace hooks only for their steps.
+    HookSelection needed;
+    needed.PostInitializeEx = false;
+    needed.PreDisplayRect = options.rect || options.present;
+    needed.InterlaceStart = needed.InterlaceStop = needed.InterlaceReversed = options.interlace;
+    std::vector<std::string> missing = MissingHooks(host.plugin.exports, needed);
     if (!missing.empty()) {
         std::string names;
         for (const std::string &name : missing) names += (names.empty() ? "" : ", ") + name;
