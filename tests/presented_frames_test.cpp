@@ -5,60 +5,28 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/desktop.h"
+#include "tools/host_support/child_process.h"
 
 namespace {
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    std::string self(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    return self.substr(0, self.find_last_of("\\/") + 1);
-}
-
 struct HostRun {
-    DWORD exitCode = 0;
+    ProgramEnd end;
     std::string output;
 };
 
-// Runs qelsim_host.exe with the arguments, its output kept in `log`.
-HostRun RunHostSimulator(const std::string &arguments, const std::string &log)
+// Runs qelsim_host.exe beside this program with the arguments, its output kept in `log`.
+HostRun RunHostSimulator(const std::vector<std::string> &arguments, const std::string &log)
 {
     HostRun run;
-    const std::string program = ProgramFolder() + "qelsim_host.exe";
-    std::string commandLine = "\"" + program + "\" " + arguments;
-    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-    HANDLE output = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(output, INVALID_HANDLE_VALUE) << "cannot write " << log;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
-    CloseHandle(output);
-    EXPECT_TRUE(started) << "cannot start " << program;
-    if (!started) return run;
-    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "the host simulator did not finish in 120 s";
-        TerminateProcess(process.hProcess, 3);
-        WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    std::ifstream in(log, std::ios::binary);
-    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    run.output = std::regex_replace(run.output, std::regex("\r"), "");
+    run.end = RunChildProgram(ProgramFolder() + "qelsim_host.exe", arguments, "", log, 120);
+    EXPECT_TRUE(run.end.started) << "cannot start qelsim_host.exe beside this program";
+    EXPECT_FALSE(run.end.timedOut) << "the host simulator did not finish in 120 s";
+    run.output = ReadTextFile(log);
     return run;
 }
 
@@ -72,8 +40,9 @@ bool HasLine(const std::string &output, const std::string &pattern)
 void ExpectPresentedFramesMatch(const char *format)
 {
     const std::string folder = std::string("presented-") + format;
-    HostRun run = RunHostSimulator("--rect off --interlace off --frames 2 --out " + folder, folder + ".log");
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    HostRun run =
+        RunHostSimulator({"--rect", "off", "--interlace", "off", "--frames", "2", "--out", folder}, folder + ".log");
+    EXPECT_EQ(run.end.exitCode, 0u) << run.output;
     EXPECT_TRUE(HasLine(run.output, "all markers match \\(20 of 20\\)")) << run.output;
     for (int eye : {0, 1}) {
         for (const char *path : {"page flipping", "side by side"}) {
@@ -99,8 +68,9 @@ void ExpectPresentedFramesMatch(const char *format)
     }
 
     // The captures it saved decode to the same sequence.
-    HostRun decoded = RunHostSimulator("--decode " + folder + "\\eye1-page-flipping --eye-order 1", folder + "-decode.log");
-    EXPECT_EQ(decoded.exitCode, 0u) << decoded.output;
+    HostRun decoded =
+        RunHostSimulator({"--decode", folder + "\\eye1-page-flipping", "--eye-order", "1"}, folder + "-decode.log");
+    EXPECT_EQ(decoded.end.exitCode, 0u) << decoded.output;
     EXPECT_NE(decoded.output.find("sequence of 4 frames: the eyes alternate; 0 missing, 0 wrong"), std::string::npos)
         << decoded.output;
 }

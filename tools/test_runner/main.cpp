@@ -31,12 +31,11 @@ namespace {
 // real desktop is stopped so that the others still run.
 const int TIME_LIMIT_SECONDS = 900;
 
+// The runner is in the bundle's tools\ folder.
 std::string BundleFolder()
 {
-    char path[MAX_PATH];
-    std::string self(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    std::string tools = self.substr(0, self.find_last_of("\\/"));
-    return tools.substr(0, tools.find_last_of("\\/"));
+    const std::string tools = ProgramFolder();
+    return tools.substr(0, tools.find_last_of("\\/", tools.size() - 2));
 }
 
 std::string ResultsFolder() { return BundleFolder() + "\\results"; }
@@ -47,64 +46,6 @@ void Say(const std::string &line)
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     std::ofstream(ResultsFolder() + "\\summary.txt", std::ios::app) << line << "\r\n";
-}
-
-// One argument as the C runtime's command-line parser reads it back.
-std::string Quoted(const std::string &argument)
-{
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
-    std::string quoted = "\"";
-    size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes are literal unless a quote follows them.
-        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    return quoted.append(2 * backslashes, '\\') + "\"";
-}
-
-ProgramEnd RunProgram(const std::string &program, const std::vector<std::string> &arguments, const std::string &log)
-{
-    ProgramEnd end;
-    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-    HANDLE output = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-                               0, nullptr);
-    std::string commandLine = Quoted(program);
-    for (const std::string &argument : arguments) commandLine += " " + Quoted(argument);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process = {};
-    const std::string folder = ResultsFolder();
-    if (output == INVALID_HANDLE_VALUE ||
-        !CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                        &process)) {
-        end.started = false;
-    } else {
-        if (WaitForSingleObject(process.hProcess, TIME_LIMIT_SECONDS * 1000) != WAIT_OBJECT_0) {
-            end.timedOut = true;
-            TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, 30000);
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        end.exitCode = code;
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
-    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
-    return end;
 }
 
 // One program's run as results\programs.txt records it: "KIND NAME STARTED TIMED_OUT EXIT_CODE".
@@ -143,7 +84,9 @@ int RunCommand(const std::string &kind, const std::string &name, const std::vect
 
     const RegistrySnapshot before = TakeRegistrySnapshot();
     const DWORD started = GetTickCount();
-    Run run{kind, name, RunProgram(BundleFolder() + "\\" + name + ".exe", arguments, results + "\\" + name + ".log")};
+    Run run{kind, name,
+            RunChildProgram(BundleFolder() + "\\" + name + ".exe", arguments, results, results + "\\" + name + ".log",
+                            TIME_LIMIT_SECONDS)};
     const DWORD seconds = (GetTickCount() - started + 500) / 1000;
     const std::vector<std::string> putBack = RestoreRegistrySnapshot(before);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/host_support/child_process.h"
+
 struct TestCounts {
     int passed = 0, failed = 0, skipped = 0;
 };
@@ -23,13 +25,6 @@ struct GoogleTestReport {
 // Reads a report that GoogleTest's --gtest_output=xml wrote.
 GoogleTestReport ParseGoogleTestXml(const std::string &xml);
 GoogleTestReport ReadGoogleTestXml(const std::string &path);
-
-// How the runner saw a program end.
-struct ProgramEnd {
-    bool started = true;   // false: it could not be started at all
-    bool timedOut = false; // stopped by the runner after its time limit
-    uint32_t exitCode = 0;
-};
 
 // A program's outcome: its counts and a note on how it ended when that is not plain.
 struct ProgramOutcome {
