@@ -5,7 +5,8 @@ rem gets a line; the last line counts every case: "N passed, N failed, N skipped
 rem status is 0 only when none failed. Cases that need a desktop this machine does not have (8 or
 rem 16 bits per pixel, two monitors, an 800x600 screen) skip and say why.
 setlocal
-cd /d "%~dp0"
+rem pushd also takes a network path, mapping a drive letter for it until popd.
+pushd "%~dp0"
 
 rem The settings tests write HKEY_LOCAL_MACHINE, which needs an administrator prompt; "net session"
 rem fails without one.
@@ -38,10 +39,13 @@ rem go to results\host-simulator) and the render-loop benchmark.
 %run% output render_loop_bench
 
 tools\test_runner.exe summary
-exit /b %errorlevel%
+set status=%errorlevel%
+popd
+exit /b %status%
 
 :not_elevated
 echo run-tests.cmd needs an administrator prompt: the settings tests write HKEY_LOCAL_MACHINE.
 echo Open the Start menu, type cmd, right-click Command Prompt and choose "Run as administrator",
 echo then run: "%~f0"
+popd
 exit /b 2
