@@ -89,12 +89,13 @@ TEST_F(Leaks, AHundredThousandHookCallsLeaveNoHandleWindowBrushOrModuleReference
 // Wine 8 does not (GetGuiResources is a stub there), and the test says so.
 TEST_F(Leaks, AHundredThousandHookCallsLeaveTheGdiAndUserObjectCountsAsTheyWere)
 {
+    WarmUp();
     SetLastError(ERROR_SUCCESS);
-    if (GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS) == 0)
+    // After the warm-up's windows and paints a process that counts has objects to count.
+    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (gdiBefore == 0)
         GTEST_SKIP() << "this system does not count GDI objects (GetGuiResources: 0, error "
                      << GetLastError() << ")";
-    WarmUp();
-    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     EXPECT_EQ(RunEveryHook(plugin, 100000), 0) << "hooks that did not succeed";
     EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore) << "GDI objects";
