@@ -26,8 +26,9 @@ set run=tools\test_runner.exe run
 %run% gtest lifecycle_test
 %run% gtest display_hook_test
 %run% gtest hostile_host_test
-%run% gtest allocation_test
-%run% gtest interlace_test
+%run% gtest leak_test
+%run% gtest interlace_window_test
+%run% gtest interlace_hooks_test
 %run% gtest presented_frames_test
 %run% gtest scenario_host_test
 %run% check public_header_c89
