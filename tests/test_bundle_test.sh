@@ -185,7 +185,7 @@ in_wine wine "C:\\unpacked here\\depth24\\$name\\tools\\test_runner.exe" summary
   fail "the summary passed after a crash"
 tr -d '\r' <"$out/crash.log" | tee "$out/crash.txt"
 [ "$status" = 1 ] || fail "test_runner run exited with $status for a crashing program"
-grep -qx 'crashing_program: 0 passed, 1 failed, 0 skipped (crashed with exception 0xC0000005); no complete test report: counted as 1 failed in [0-9]* s' "$out/crash.txt" ||
+grep -qx 'crashing_program: 0 passed, 1 failed, 0 skipped in [0-9]* s (crashed with exception 0xC0000005); no complete test report: counted as 1 failed' "$out/crash.txt" ||
   fail "the crash is not counted as 1 failed"
 grep -q '^    registry: ' "$out/crash.txt" || fail "the runner did not say what it put back"
 [ "$(registry_state)" = "$before" ] || fail "the registry after the crash differs from before: $(diff <(echo "$before") <(registry_state))"

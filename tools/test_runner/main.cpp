@@ -15,7 +15,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -99,10 +98,10 @@ int RunCommand(const std::string &kind, const std::string &name, const std::vect
     std::string line = name + ": ";
     if (kind == "gtest") line += CountsText(outcome.counts);
     else line += outcome.counts.failed ? "failed" : kind == "check" ? "passed" : "ran";
+    line += " in " + std::to_string(seconds) + " s";
     const ProgramEnd &end = run.end;
     if (!end.started || end.timedOut || end.exitCode != 0) line += " (" + DescribeEnd(end, TIME_LIMIT_SECONDS) + ")";
     if (!outcome.note.empty()) line += "; " + outcome.note;
-    line += " in " + std::to_string(seconds) + " s";
     if (kind != "gtest") line += "; output in results\\" + name + ".log";
     Say(line);
     for (const std::string &failed : report.failedCases) Say("    failed  " + failed);
