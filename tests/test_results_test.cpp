@@ -115,6 +115,8 @@ TEST(TestResults, AProgramThatEndsBadlyCountsAsFailed)
     EXPECT_EQ(DescribeEnd(crashed, 900), "crashed with exception 0xC0000005");
     EXPECT_EQ(DescribeEnd(exit1, 900), "exit status 1");
     EXPECT_EQ(DescribeEnd(timedOut, 900), "did not finish in 900 s and was stopped");
+    EXPECT_EQ(DescribeEnd(ProgramEnd{true, false, 0xC0000139u}, 900),
+              "did not start: a function it imports is missing from this Windows (0xC0000139)");
 }
 
 } // namespace

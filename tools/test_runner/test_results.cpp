@@ -177,10 +177,16 @@ std::string DescribeEnd(const ProgramEnd &end, int timeLimitSeconds)
 {
     if (!end.started) return "could not be started";
     if (end.timedOut) return "did not finish in " + std::to_string(timeLimitSeconds) + " s and was stopped";
-    char text[64];
-    // Exception codes (an access violation is 0xC0000005) have the top two bits set.
-    if (end.exitCode >= 0xC0000000u) std::snprintf(text, sizeof(text), "crashed with exception 0x%08X", unsigned(end.exitCode));
-    else std::snprintf(text, sizeof(text), "exit status %u", unsigned(end.exitCode));
+    char text[96];
+    // The loader ends a program it cannot start with one of these; other codes with the top two
+    // bits set are exceptions (an access violation is 0xC0000005).
+    if (end.exitCode == 0xC0000135u) return "did not start: a DLL it needs is missing (0xC0000135)";
+    if (end.exitCode == 0xC0000139u)
+        return "did not start: a function it imports is missing from this Windows (0xC0000139)";
+    if (end.exitCode >= 0xC0000000u)
+        std::snprintf(text, sizeof(text), "crashed with exception 0x%08X", unsigned(end.exitCode));
+    else
+        std::snprintf(text, sizeof(text), "exit status %u", unsigned(end.exitCode));
     return text;
 }
 
