@@ -1,7 +1,9 @@
 // The built module file itself, read as a host's loader sees it: machine, export table (names
-// and ordinals), import table and version resource.
+// and ordinals), import table, security flags and version resource.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "QELSIM_DD8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -107,6 +109,9 @@ TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
         EXPECT_NE(functions[nameOrdinals[i]], 0u) << "ordinal " << ordinal << " has no code";
     }
     EXPECT_EQ(actual, expected);
+    // Ordinals count from 1 with no empty entry in the address table, as the .def file has them.
+    EXPECT_EQ(exports->Base, 1u);
+    EXPECT_EQ(exports->NumberOfFunctions, expected.size()) << "entries in the address table";
     std::set<DWORD> usedOrdinals;
     for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
         if (functions[i]) usedOrdinals.insert(exports->Base + i);
@@ -183,6 +188,19 @@ TEST(ModuleFile, DeclaresWindowsXpAsItsOldestSystem)
     EXPECT_EQ(header.MajorSubsystemVersion * 100 + header.MinorSubsystemVersion, 501);
 }
 
+// What Windows security scanners read in the header: the module may be loaded anywhere
+// (DYNAMIC_BASE), its data never runs (NX_COMPAT), and it has no structured exception handlers
+// (NO_SEH), so it needs no SafeSEH table.
+TEST(ModuleFile, DeclaresRelocatableNonExecutableDataAndNoExceptionHandlers)
+{
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid());
+    const WORD flags = pe.Nt()->OptionalHeader.DllCharacteristics;
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NO_SEH);
+}
+
 // The module ships stripped and small: only the plug-in's own code, data, tables and resource.
 TEST(ModuleFile, IsStrippedAndAtMost16KB)
 {
@@ -211,11 +229,18 @@ TEST(ModuleFile, VersionResourceDescribesTheModule)
     std::vector<char> info(size);
     ASSERT_TRUE(GetFileVersionInfoA(ModulePath().c_str(), 0, size, info.data()));
 
-    EXPECT_EQ(VersionString(info, "FileVersion"), QEL_PROJECT_VERSION);
-    EXPECT_EQ(VersionString(info, "ProductVersion"), QEL_PROJECT_VERSION);
+    // The numbers a host compiles against (the public header's) are the module's.
+    const std::string headerVersion = std::to_string(QEL_DD8_VERSION_MAJOR) + "." +
+                                      std::to_string(QEL_DD8_VERSION_MINOR) + "." +
+                                      std::to_string(QEL_DD8_VERSION_PATCH);
+    EXPECT_EQ(headerVersion, QEL_PROJECT_VERSION);
+    EXPECT_EQ(VersionString(info, "FileVersion"), headerVersion);
+    EXPECT_EQ(VersionString(info, "ProductVersion"), headerVersion);
     EXPECT_EQ(VersionString(info, "OriginalFilename"), "QELSIM_DD8.dll");
     EXPECT_NE(VersionString(info, "ProductName"), "");
     EXPECT_NE(VersionString(info, "FileDescription").find("Direct3D 8"), std::string::npos);
+    // The licence's copyright line (LICENSE).
+    EXPECT_EQ(VersionString(info, "LegalCopyright"), "Copyright (c) 2026 The QELSIM_DD8 authors");
 
     VS_FIXEDFILEINFO *fixed = nullptr;
     UINT length = 0;
@@ -223,7 +248,7 @@ TEST(ModuleFile, VersionResourceDescribesTheModule)
     char numbers[32];
     std::snprintf(numbers, sizeof(numbers), "%u.%u.%u", unsigned(HIWORD(fixed->dwFileVersionMS)),
                   unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)));
-    EXPECT_EQ(std::string(numbers), QEL_PROJECT_VERSION);
+    EXPECT_EQ(std::string(numbers), headerVersion);
 }
 
 } // namespace
