@@ -1,9 +1,16 @@
 /* A host written in plain C against the public header: it links the module through its import
-   library and calls every hook through the header's pointer types. Built as C89, C99 and C++;
-   prints what differs and exits non-zero. */
+   library and calls every hook through the header's pointer types. Built as C89, C99 and C++,
+   and with QEL_DD8_USE_IMPORT_LIBRARY (the hooks declared dllimport); prints what differs and
+   exits non-zero. */
 #include <windows.h>
 
 #include <stdio.h>
+
+/* Names a host may well have of its own: the header defines none of them, so they neither
+   conflict with its types nor redefine its macros. */
+typedef int ResultCode;
+#define RESULT_OK 1
+#define RESULT_BAD_ARGUMENT 2
 
 #include "QELSIM_DD8.h"
 
@@ -18,29 +25,54 @@ static void Check(int holds, const char *what)
 }
 
 /* Each hook held in the header's pointer type: a type that does not match the hook's
-   declaration fails to compile. */
-static PFN_QEL_DD8PostInitialize postInitialize = QEL_DD8PostInitialize;
-static PFN_QEL_DD8PreDeinitialize preDeinitialize = QEL_DD8PreDeinitialize;
-static PFN_QEL_DD8PreStart preStart = QEL_DD8PreStart;
-static PFN_QEL_DD8PostStart postStart = QEL_DD8PostStart;
-static PFN_QEL_DD8PreQueue preQueue = QEL_DD8PreQueue;
-static PFN_QEL_DD8PostQueue postQueue = QEL_DD8PostQueue;
-static PFN_QEL_DD8PreDisplay preDisplay = QEL_DD8PreDisplay;
-static PFN_QEL_DD8PostDisplay postDisplay = QEL_DD8PostDisplay;
-static PFN_QEL_DD8PrePause prePause = QEL_DD8PrePause;
-static PFN_QEL_DD8PostPause postPause = QEL_DD8PostPause;
-static PFN_QEL_DD8Configure configure = QEL_DD8Configure;
-static PFN_QEL_DD8InterlaceStart interlaceStart = QEL_DD8InterlaceStart;
-static PFN_QEL_DD8InterlaceStop interlaceStop = QEL_DD8InterlaceStop;
-static PFN_QEL_DD8InterlaceReversed interlaceReversed = QEL_DD8InterlaceReversed;
-static PFN_QEL_DD8PreDisplayRect preDisplayRect = QEL_DD8PreDisplayRect;
-static PFN_QEL_DD8PostInitializeEx postInitializeEx = QEL_DD8PostInitializeEx;
+   declaration fails to compile. They are set at run time, so that with the dllimport
+   declarations each address is read from the import table. */
+static PFN_QEL_DD8PostInitialize postInitialize;
+static PFN_QEL_DD8PreDeinitialize preDeinitialize;
+static PFN_QEL_DD8PreStart preStart;
+static PFN_QEL_DD8PostStart postStart;
+static PFN_QEL_DD8PreQueue preQueue;
+static PFN_QEL_DD8PostQueue postQueue;
+static PFN_QEL_DD8PreDisplay preDisplay;
+static PFN_QEL_DD8PostDisplay postDisplay;
+static PFN_QEL_DD8PrePause prePause;
+static PFN_QEL_DD8PostPause postPause;
+static PFN_QEL_DD8Configure configure;
+static PFN_QEL_DD8InterlaceStart interlaceStart;
+static PFN_QEL_DD8InterlaceStop interlaceStop;
+static PFN_QEL_DD8InterlaceReversed interlaceReversed;
+static PFN_QEL_DD8PreDisplayRect preDisplayRect;
+static PFN_QEL_DD8PostInitializeEx postInitializeEx;
+
+static void TakeHooks(void)
+{
+    postInitialize = QEL_DD8PostInitialize;
+    preDeinitialize = QEL_DD8PreDeinitialize;
+    preStart = QEL_DD8PreStart;
+    postStart = QEL_DD8PostStart;
+    preQueue = QEL_DD8PreQueue;
+    postQueue = QEL_DD8PostQueue;
+    preDisplay = QEL_DD8PreDisplay;
+    postDisplay = QEL_DD8PostDisplay;
+    prePause = QEL_DD8PrePause;
+    postPause = QEL_DD8PostPause;
+    configure = QEL_DD8Configure;
+    interlaceStart = QEL_DD8InterlaceStart;
+    interlaceStop = QEL_DD8InterlaceStop;
+    interlaceReversed = QEL_DD8InterlaceReversed;
+    preDisplayRect = QEL_DD8PreDisplayRect;
+    postInitializeEx = QEL_DD8PostInitializeEx;
+}
 
 int main(void)
 {
     unsigned int queue = 7;
     unsigned int required = 1;
     RECT empty = {0, 0, 0, 0};
+    ResultCode hostResult = RESULT_OK;
+
+    TakeHooks();
+    Check(hostResult == 1 && RESULT_BAD_ARGUMENT == 2, "the host's own names keep their meaning");
 
     /* Every hook called through the import library, with arguments it refuses or ignores,
        so that nothing is drawn, read or opened. */
