@@ -111,9 +111,13 @@ trap restore_slot0 EXIT
 "$root/tests/wine-exec" ./minimal_host.exe | tee "$out/minimal-host-eye-order-1.log"
 grep -q '^eye order 1: ' "$out/minimal-host-eye-order-1.log" ||
   { echo "the example host did not see eye order 1 after slot0-eye-order-1.reg"; exit 1; }
-restore_slot0
-trap - EXIT
 
+# "Import a .reg file, run the simulator": it names the stored order first, and every marker
+# matches, the stored order's pass among them.
 "$root/tests/wine-exec" ./qelsim_host.exe --out "$out/pictures" | tee "$out/host.log"
+grep -q '^slot 0: LeftLongWhite 1 (stored)' "$out/host.log" ||
+  { echo "the host simulator did not report the imported eye order"; exit 1; }
 tail -n 1 "$out/host.log" | grep -q "^all markers match" ||
   { echo "the host simulator from the unpacked folder did not match all markers"; exit 1; }
+restore_slot0
+trap - EXIT
