@@ -89,6 +89,9 @@ TEST(ModuleFile, IsA32BitDll)
 
 TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
 {
+    // Written out here on purpose, not taken from the hook list in plugin/hooks.h that the
+    // loaders, the type checks and the wrong plug-ins are built from: this test must not trust
+    // the code it checks.
     const std::map<std::string, DWORD> expected = {
         {"QEL_DD8PostInitialize", 1},  {"QEL_DD8PreDeinitialize", 2}, {"QEL_DD8PreStart", 3},
         {"QEL_DD8PostStart", 4},       {"QEL_DD8PreQueue", 5},        {"QEL_DD8PostQueue", 6},
@@ -309,9 +312,10 @@ TEST(HostSimulatorFile, HasNoDebugEntryWithoutAPdbName)
     const IMAGE_DATA_DIRECTORY &directory = pe.Directory(IMAGE_DIRECTORY_ENTRY_DEBUG);
     if (directory.VirtualAddress == 0) return;
     const IMAGE_DEBUG_DIRECTORY *entry = pe.AtRva<IMAGE_DEBUG_DIRECTORY>(directory.VirtualAddress);
-    for (DWORD i = 0; i < directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY); ++i, ++entry)
-        if (entry->Type == IMAGE_DEBUG_TYPE_CODEVIEW)
-            EXPECT_NE(pe.StringAtRva(entry->AddressOfRawData + 24), "") << "a debug entry names no PDB";
+    for (DWORD i = 0; i < directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY); ++i, ++entry) {
+        if (entry->Type != IMAGE_DEBUG_TYPE_CODEVIEW) continue;
+        EXPECT_NE(pe.StringAtRva(entry->AddressOfRawData + 24), "") << "a debug entry names no PDB";
+    }
 }
 
 } // namespace

@@ -2,11 +2,20 @@
 # Every name the public header defines is its own, so that it never collides with a host's:
 # each macro, type, function and tag begins with QEL_DD8 or PFN_QEL_DD8 (the include guard
 # QELSIM_DD8_H), apart from the platform's structures, which it only names. Read with clang's
-# preprocessor (the macros) and its syntax tree (the declarations).
+# preprocessor (the macros) and its syntax tree (the declarations). And a host with its own
+# ResultCode and RESULT_OK compiles with it, as C89 and as C++98.
 #   names_test.sh HEADER
 set -euo pipefail
 header=$1
+here=$(cd "$(dirname "$0")" && pwd)
 compile=(clang-14 --target=i686-w64-mingw32 -x c -std=c89)
+
+for language in "c -std=c89" "c++ -std=c++98"; do
+  # shellcheck disable=SC2086 # the language and its standard are two arguments
+  clang-14 --target=i686-w64-mingw32 -x $language -Wall -Wextra -pedantic -Werror -fsyntax-only \
+    -I "$(dirname "$header")" "$here/host_own_names.c" ||
+    { echo "a host with its own ResultCode and RESULT_OK does not compile as $language"; exit 1; }
+done
 
 # Macros: what the header adds to the compiler's own.
 macros=$(comm -13 <("${compile[@]}" -dM -E /dev/null | sort) <("${compile[@]}" -dM -E "$header" | sort) |
