@@ -113,8 +113,9 @@ case $case_name in
     ls blocker* >/dev/null
     ;;
   presented)
-    # Both eye orders, read back from this screen (QEL_TEST_SCREEN) with the rows above compared.
-    expect 0 '^all markers match \(20 of 20\)' --rect off --interlace off --frames 2 --out pictures
+    # Both eye orders, read back from this screen (QEL_TEST_SCREEN) with the rows above compared,
+    # after the pass with the stored order (none here: 0).
+    expect 0 '^all markers match \(30 of 30\)' --rect off --interlace off --frames 2 --out pictures
     for eye in 0 1; do
       for path in 'page flipping' 'side by side'; do
         for frame in 1 2; do
