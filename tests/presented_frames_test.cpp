@@ -43,7 +43,8 @@ void ExpectPresentedFramesMatch(const char *format)
     HostRun run =
         RunHostSimulator({"--rect", "off", "--interlace", "off", "--frames", "2", "--out", folder}, folder + ".log");
     EXPECT_EQ(run.end.exitCode, 0u) << run.output;
-    EXPECT_TRUE(HasLine(run.output, "all markers match \\(20 of 20\\)")) << run.output;
+    // A pass with the stored eye order comes first, then eye orders 0 and 1.
+    EXPECT_TRUE(HasLine(run.output, "all markers match \\(30 of 30\\)")) << run.output;
     for (int eye : {0, 1}) {
         for (const char *path : {"page flipping", "side by side"}) {
             for (int frame : {1, 2}) {
@@ -57,13 +58,13 @@ void ExpectPresentedFramesMatch(const char *format)
             }
         }
     }
-    // Each path prints its sequence once per eye order.
+    // Each path prints its sequence once per pass.
     for (const char *path : {"page flipping", "side by side"}) {
         const std::regex sequence(std::string("\n +") + path + " \\(" + format +
                                   "\\), 4 frames: the eyes alternate; 0 missing, 0 wrong \\(L R L R\\)\n");
         EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), sequence),
                                 std::sregex_iterator()),
-                  2)
+                  3)
             << path << " in " << format;
     }
 

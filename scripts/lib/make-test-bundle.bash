@@ -2,8 +2,8 @@
 # Makes the test bundle from a built tree (configured with the tests): make-test-bundle.bash
 # BUILD_DIR OUT_DIR writes OUT_DIR/QELSIM_DD8-<version>-win32-tests.zip and prints its path. The
 # archive holds one folder: run-tests.cmd, the module (and its PDB when the tree was built with
-# clang), every program run-tests.cmd runs and the programs they start, tools\test_runner.exe
-# and the README. The programs are stripped. Files carry the commit's time (or
+# clang), every program run-tests.cmd runs and the programs they start, and
+# tools\test_runner.exe. The programs are stripped. Files carry the commit's time (or
 # SOURCE_DATE_EPOCH), as in the release.
 #   make-test-bundle.bash --programs   the programs run-tests.cmd runs, one a line
 #   make-test-bundle.bash --targets    the build targets the bundle needs
@@ -45,7 +45,6 @@ done
 "$strip" -o "$folder/tools/test_runner.exe" "$bin/test_runner.exe"
 cp "$bin/QELSIM_DD8.dll" "$folder/"
 [ ! -f "$bin/QELSIM_DD8.pdb" ] || cp "$bin/QELSIM_DD8.pdb" "$folder/"
-cp "$source/README.md" "$folder/"
 
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 find "$folder" -exec touch -h -d "@$epoch" {} +

@@ -17,6 +17,8 @@ if exist results rmdir /s /q results
 mkdir results
 echo QELSIM_DD8 tests in %CD%; results go to results\
 echo Some tests open windows for a few seconds and one clicks the mouse once: leave the desktop alone until the last line.
+echo To send the results back, zip the results folder and send it with your Windows version,
+echo graphics card and driver version, display scale and monitors.
 
 rem Each program runs through tools\test_runner.exe, which keeps its report and output in results\
 rem and puts back the registry values the tests write, even when a program crashes.
@@ -34,6 +36,8 @@ set run=tools\test_runner.exe run
 %run% check public_header_c89
 %run% check public_header_c99
 %run% check public_header_cxx98
+%run% check public_header_dllimport
+%run% check minimal_host
 rem Figures we cannot measure without a real GPU: the host simulator's default run (its pictures
 rem go to results\host-simulator) and the render-loop benchmark.
 %run% output qelsim_host --out host-simulator
