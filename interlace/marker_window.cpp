@@ -17,12 +17,6 @@ const int MARKER_HEIGHT = 2;
 // Message 9 has no name in the headers; the window repaints on it like on the others.
 const UINT MESSAGE_9 = 9;
 
-// The open marker window; NULL: none (never created, closed, or creation failed).
-HWND MarkerWindowHandle;
-// One reference to this module, held while a marker window may exist, so that a host unloading
-// the plug-in cannot take the window procedure away; NULL: none held.
-HMODULE WindowModuleReference;
-
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
@@ -95,12 +89,12 @@ LRESULT CALLBACK MarkerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case MESSAGE_9:
     case WM_WINDOWPOSCHANGED:
     case WM_DISPLAYCHANGE:
-        PaintMarkerRows(window, SlotTable[0].LeftLongWhite);
+        PaintMarkerRows(window, SlotEyeOrder(0));
         break;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         BeginPaint(window, &paint);
-        PaintMarkerRows(window, SlotTable[0].LeftLongWhite);
+        PaintMarkerRows(window, SlotEyeOrder(0));
         EndPaint(window, &paint);
         return 0;
     }
@@ -114,7 +108,7 @@ LRESULT CALLBACK MarkerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         // However the window goes, forget it: the system may hand its handle to another window.
         // The module reference is released by the next hook, never here: this procedure still
         // has to return into the module.
-        if (window == MarkerWindowHandle) MarkerWindowHandle = NULL;
+        ExchangeStateIf(MarkerWindowHandle, HWND(NULL), window);
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -141,21 +135,26 @@ bool RegisterMarkerClass(HINSTANCE instance)
     return RegisterClassA(&windowClass) != 0;
 }
 
+// Of two starts taking a reference at once, the second gives its own back: one is held.
 bool HoldModuleForWindow()
 {
-    if (!WindowModuleReference)
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                           reinterpret_cast<LPCSTR>(&MarkerWindowProc), &WindowModuleReference);
-    return WindowModuleReference != NULL;
+    if (WindowModuleReference) return true;
+    HMODULE reference;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCSTR>(&MarkerWindowProc), &reference))
+        return false;
+    if (ExchangeStateIf(WindowModuleReference, reference, HMODULE(NULL))) FreeLibrary(reference);
+    return true;
 }
 
 // Only called from a hook: the host holds its own reference while it calls in, so this never
-// unloads the code it runs in. A window its thread took along when it ended is gone too.
+// unloads the code it runs in. A window its thread took along when it ended is gone too. The
+// reference is taken out in one exchange, so two hooks at once never give it back twice.
 void ReleaseModuleOnceWindowGone()
 {
-    if (!WindowModuleReference || IsWindow(MarkerWindowHandle)) return;
-    FreeLibrary(WindowModuleReference);
-    WindowModuleReference = NULL;
+    if (IsWindow(MarkerWindowHandle)) return;
+    HMODULE reference = ExchangeState(WindowModuleReference, HMODULE(NULL));
+    if (reference) FreeLibrary(reference);
 }
 
 HWND CreateMarkerWindow(HINSTANCE instance)
@@ -168,15 +167,15 @@ HWND CreateMarkerWindow(HINSTANCE instance)
     if (window) {
         ShowWindow(window, SW_SHOWNA);
         UpdateWindow(window);
-        PaintMarkerRows(window, SlotTable[0].LeftLongWhite);
+        PaintMarkerRows(window, SlotEyeOrder(0));
     }
     return window;
 }
 
-void CloseMarkerWindow()
+// The window procedure destroys the window before this returns.
+void CloseMarkerWindow(HWND window)
 {
-    // The window procedure destroys the window, and so forgets the handle, before this returns.
-    if (MarkerWindowHandle) SendMessageA(MarkerWindowHandle, WM_CLOSE, 0, 0);
+    if (window) SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
 } // namespace
@@ -186,18 +185,23 @@ extern "C" ResultCode __cdecl QEL_DD8InterlaceStart(uint32_t, uint32_t slotIndex
     if (slotIndex != 0) return RESULT_BAD_ARGUMENT;
     DPI_AWARENESS_CONTEXT hostAwareness = EnterMarkerDpiAwareness();
     ReadLeftLongWhite(0);
-    // One marker window at a time: a second one would stay on top with nothing to close it.
-    CloseMarkerWindow();
-    MarkerWindowHandle = CreateMarkerWindow(GetModuleHandleA(NULL));
+    // One marker window at a time: a second one would stay on top with nothing to close it. A
+    // start on another thread may publish its window meanwhile; the later one stays open.
+    CloseMarkerWindow(ExchangeState(MarkerWindowHandle, HWND(NULL)));
+    HWND window = CreateMarkerWindow(GetModuleHandleA(NULL));
+    CloseMarkerWindow(ExchangeState(MarkerWindowHandle, window));
+    // A stop on another thread may have given the reference back before the window was
+    // published.
+    if (window) HoldModuleForWindow();
     ReleaseModuleOnceWindowGone();
     LeaveMarkerDpiAwareness(hostAwareness);
-    return MarkerWindowHandle ? RESULT_OK : RESULT_WINDOW_FAILED;
+    return window ? RESULT_OK : RESULT_WINDOW_FAILED;
 }
 
 extern "C" ResultCode __cdecl QEL_DD8InterlaceStop(uint32_t, uint32_t slotIndex)
 {
     if (slotIndex != 0) return RESULT_BAD_ARGUMENT;
-    CloseMarkerWindow();
+    CloseMarkerWindow(ExchangeState(MarkerWindowHandle, HWND(NULL)));
     ReleaseModuleOnceWindowGone();
     return RESULT_OK;
 }
@@ -212,7 +216,7 @@ extern "C" ResultCode __cdecl QEL_DD8InterlaceReversed(uint32_t, uint32_t slotIn
     // repeated calls from accumulating.
     uint32_t leftLongWhite = ReadLeftLongWhiteSetting(0);
     if (reversed) leftLongWhite = leftLongWhite == 0 ? 1 : 0;
-    SlotTable[0].LeftLongWhite = leftLongWhite;
+    SetSlotEyeOrder(0, leftLongWhite);
     PaintMarkerRows(MarkerWindowHandle, leftLongWhite);
     LeaveMarkerDpiAwareness(hostAwareness);
     return RESULT_OK;

@@ -25,7 +25,7 @@ extern "C" ResultCode __cdecl QEL_DD8PreDeinitialize(uint32_t, uint32_t slotInde
 {
     if (slotIndex >= SLOT_COUNT) return RESULT_BAD_ARGUMENT;
     // The eye order stays: the frame-pair hook goes on using it until it is read again.
-    SlotTable[slotIndex].SettingsLoaded = 0;
+    SetSlotSettingsLoaded(slotIndex, false);
     return RESULT_OK;
 }
 

@@ -11,7 +11,7 @@ extern "C" ResultCode __cdecl QEL_DD8PreDisplay(uint32_t, uint32_t slotIndex,
 {
     if (slotIndex >= SLOT_COUNT) return RESULT_BAD_ARGUMENT;
     // Uses the eye order as the slot holds it; this hook never loads settings.
-    return PaintWholeSurfacePair(SlotTable[slotIndex].LeftLongWhite, device, leftSurface,
+    return PaintWholeSurfacePair(SlotEyeOrder(slotIndex), device, leftSurface,
                                  rightSurface);
 }
 
@@ -23,7 +23,7 @@ extern "C" ResultCode __cdecl QEL_DD8PreDisplayRect(uint32_t, uint32_t slotIndex
                                                     const RECT *rightRect)
 {
     if (slotIndex >= SLOT_COUNT) return RESULT_BAD_ARGUMENT;
-    if (!SlotTable[slotIndex].SettingsLoaded) LoadSlotSettings(slotIndex);
-    return PaintFramePairMarker(SlotTable[slotIndex].LeftLongWhite, device, leftSurface,
+    if (!SlotSettingsLoaded(slotIndex)) LoadSlotSettings(slotIndex);
+    return PaintFramePairMarker(SlotEyeOrder(slotIndex), device, leftSurface,
                                 leftRect, rightSurface, rightRect);
 }

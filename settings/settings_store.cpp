@@ -97,11 +97,11 @@ void ReadLeftLongWhite(uint32_t slotIndex)
 {
     // One store of the final value: another thread marking this slot's pairs meanwhile sees the
     // old eye order or the new one, never the default the read starts from.
-    SlotTable[slotIndex].LeftLongWhite = ReadLeftLongWhiteSetting(slotIndex);
+    SetSlotEyeOrder(slotIndex, ReadLeftLongWhiteSetting(slotIndex));
 }
 
 void LoadSlotSettings(uint32_t slotIndex)
 {
     ReadLeftLongWhite(slotIndex);
-    SlotTable[slotIndex].SettingsLoaded = 1;
+    SetSlotSettingsLoaded(slotIndex, true);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/import_hooks.h"
 #include "support/marker_rows.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
@@ -223,6 +224,66 @@ void UnloadWhileAnotherThreadDispatchesTheWindow()
     for (HANDLE handle : {thread, owner.started, owner.unloaded}) CloseHandle(handle);
 }
 
+// The module's own FreeLibrary made slow, so that a start or stop giving the module reference
+// back takes long enough for another thread's to overlap it.
+decltype(&FreeLibrary) moduleFreeLibrary;
+BOOL WINAPI SlowFreeLibrary(HMODULE module)
+{
+    Sleep(2);
+    return moduleFreeLibrary(module);
+}
+
+struct StartStopChurn {
+    PluginModule *plugin;
+    HANDLE go;
+    volatile LONG failedCalls;
+};
+
+DWORD WINAPI StartAndStopRepeatedly(void *context)
+{
+    auto *churn = static_cast<StartStopChurn *>(context);
+    WaitForSingleObject(churn->go, INFINITE);
+    for (int i = 0; i < 20; ++i) {
+        if (churn->plugin->InterlaceStart(0, 0) != RESULT_OK) InterlockedIncrement(&churn->failedCalls);
+        PumpMessages(0);
+        if (churn->plugin->InterlaceStop(0, 0) != RESULT_OK) InterlockedIncrement(&churn->failedCalls);
+        PumpMessages(0);
+    }
+    return 0;
+}
+
+// Starts and stops on several host threads at once: the module reference the window holds is
+// given back once, never twice, so the module stays while the host holds it and goes with the
+// host's last FreeLibrary.
+void StartsAndStopsOnSeveralThreadsAtOnce()
+{
+    PluginModule plugin = LoadPlugin();
+    moduleFreeLibrary = reinterpret_cast<decltype(&FreeLibrary)>(
+        HookImport(plugin.module, "kernel32.dll", "FreeLibrary", reinterpret_cast<void *>(SlowFreeLibrary)));
+    CHECK(moduleFreeLibrary != nullptr);
+    // The class registered once beforehand: this is about the reference, not about two first
+    // registrations at once.
+    CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
+    CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
+
+    StartStopChurn churn = {&plugin, CreateEventA(nullptr, TRUE, FALSE, nullptr), 0};
+    HANDLE threads[4];
+    for (HANDLE &thread : threads) thread = CreateThread(nullptr, 0, StartAndStopRepeatedly, &churn, 0, nullptr);
+    SetEvent(churn.go);
+    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    CHECK(churn.failedCalls == 0);
+    CHECK(PluginIsLoaded());
+
+    // The windows went with their threads; this stop gives back the reference they held.
+    CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
+    CHECK(MarkerWindows().empty());
+    CHECK(PluginIsLoaded());
+    UnloadPlugin(plugin);
+    CHECK(!PluginIsLoaded());
+    for (HANDLE handle : threads) CloseHandle(handle);
+    CloseHandle(churn.go);
+}
+
 // Started with the system DPI raised to 144 (150%): the host thread is DPI unaware and gets
 // scaled screen metrics, the marker window must still cover the last two physical rows.
 void UnawareHostOnAScaledDisplay()
@@ -251,6 +312,7 @@ const Scenario SCENARIOS[] = {
     {"TwoCopies", TwoCopies},
     {"UnloadWithTheWindowOpen", UnloadWithTheWindowOpen},
     {"UnloadWhileAnotherThreadDispatchesTheWindow", UnloadWhileAnotherThreadDispatchesTheWindow},
+    {"StartsAndStopsOnSeveralThreadsAtOnce", StartsAndStopsOnSeveralThreadsAtOnce},
     {"UnawareHostOnAScaledDisplay", UnawareHostOnAScaledDisplay},
 };
 

@@ -36,6 +36,7 @@ void ExpectHostScenarioHolds(const char *scenario)
 TEST(PluginLifetime, ReloadAtTheSameAndAnotherAddress) { ExpectHostScenarioHolds("ReloadAtTheSameAndAnotherAddress"); }
 TEST(PluginLifetime, TwoCopies) { ExpectHostScenarioHolds("TwoCopies"); }
 TEST(PluginLifetime, UnloadWithTheWindowOpen) { ExpectHostScenarioHolds("UnloadWithTheWindowOpen"); }
+TEST(PluginLifetime, StartsAndStopsOnSeveralThreadsAtOnce) { ExpectHostScenarioHolds("StartsAndStopsOnSeveralThreadsAtOnce"); }
 TEST(PluginLifetime, UnloadWhileAnotherThreadDispatchesTheWindow)
 {
     ExpectHostScenarioHolds("UnloadWhileAnotherThreadDispatchesTheWindow");

@@ -44,21 +44,21 @@ int main(void)
 
     /* Every hook called through the import library, with arguments it refuses or ignores,
        so that nothing is drawn, read or opened. */
-    Check(preQueue(0, 0, 0, 0, 0, 0, 0, &queue) == RESULT_OK && queue == 0,
+    Check(preQueue(0, 0, 0, 0, 0, 0, 0, &queue) == QEL_DD8_RESULT_OK && queue == 0,
           "PreQueue stores 0 and succeeds");
-    Check(postInitialize(0, QEL_DD8_SLOT_COUNT, 1, &required, 1) == RESULT_BAD_ARGUMENT &&
-              postInitializeEx(0, 0, 0, &required, 1) == RESULT_BAD_ARGUMENT &&
-              preDeinitialize(0, QEL_DD8_SLOT_COUNT) == RESULT_BAD_ARGUMENT,
+    Check(postInitialize(0, QEL_DD8_SLOT_COUNT, 1, &required, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
+              postInitializeEx(0, 0, 0, &required, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
+              preDeinitialize(0, QEL_DD8_SLOT_COUNT) == QEL_DD8_RESULT_BAD_ARGUMENT,
           "the initialisation hooks refuse a slot past the last or a zero argument");
-    Check(preDisplay(0, 0, NULL, NULL, NULL) == RESULT_BAD_GEOMETRY &&
-              preDisplayRect(0, 0, NULL, NULL, &empty, NULL, &empty) == RESULT_BAD_GEOMETRY,
+    Check(preDisplay(0, 0, NULL, NULL, NULL) == QEL_DD8_RESULT_BAD_GEOMETRY &&
+              preDisplayRect(0, 0, NULL, NULL, &empty, NULL, &empty) == QEL_DD8_RESULT_BAD_GEOMETRY,
           "the display hooks refuse missing surfaces");
-    Check(interlaceStart(0, 1) == RESULT_BAD_ARGUMENT && interlaceStop(0, 1) == RESULT_BAD_ARGUMENT &&
-              interlaceReversed(0, 1, 1) == RESULT_BAD_ARGUMENT,
+    Check(interlaceStart(0, 1) == QEL_DD8_RESULT_BAD_ARGUMENT && interlaceStop(0, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
+              interlaceReversed(0, 1, 1) == QEL_DD8_RESULT_BAD_ARGUMENT,
           "the interlace hooks refuse slot 1");
-    Check(preStart() == RESULT_OK && postStart() == RESULT_OK && postQueue() == RESULT_OK &&
-              postDisplay() == RESULT_OK && prePause() == RESULT_OK && postPause() == RESULT_OK &&
-              configure() == RESULT_OK,
+    Check(preStart() == QEL_DD8_RESULT_OK && postStart() == QEL_DD8_RESULT_OK && postQueue() == QEL_DD8_RESULT_OK &&
+              postDisplay() == QEL_DD8_RESULT_OK && prePause() == QEL_DD8_RESULT_OK && postPause() == QEL_DD8_RESULT_OK &&
+              configure() == QEL_DD8_RESULT_OK,
           "the hooks that do nothing succeed");
 
     if (failures == 0) printf("public header: all hooks match\n");

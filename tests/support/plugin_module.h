@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "QELSIM_DD8.h"
+#include "plugin/hooks.h"
 
 struct PluginModule {
     HMODULE module = nullptr;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "QELSIM_DD8.h"
+#include "plugin/hooks.h"
 
 struct HookExport {
     const char *name;
