@@ -24,11 +24,14 @@ declare -A wine_screen_geometry=(
   [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24)
 
 stop_wine_screens() {
-  local prefix pid
+  local prefix pid stopping=()
+  # All servers at once: each takes a moment to end its prefix's programs.
   for prefix in "${wine_session_prefixes[@]}"; do
-    WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
     rm -f "$prefix.display"
+    WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 &
+    stopping+=($!)
   done
+  [ ${#stopping[@]} = 0 ] || wait "${stopping[@]}" 2>/dev/null || true
   for pid in "${wine_session_xvfb_pids[@]}"; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
