@@ -126,14 +126,36 @@ ImportCounts CurrentImportCounts()
 }
 
 namespace {
-int(WINAPI *realGetSystemMetrics)(int);
+// Points the module's import of `function` at `standIn`, or back at the real function (kept in
+// `real` the first time) when `on` is false. False when the module does not import it.
+bool SwapImport(HMODULE module, const char *dll, const char *function, void *standIn, void *&real,
+                bool on)
+{
+    void *wanted = on ? standIn : real;
+    if (!wanted) return false; // never stood in: the system's function is in place
+    void *previous = HookImport(module, dll, function, wanted);
+    if (previous && previous != standIn) real = previous;
+    return previous != nullptr;
+}
+
+void *realGetSystemMetrics;
 int standInWidth, standInHeight;
 
 int WINAPI StandInGetSystemMetrics(int index)
 {
     if (index == SM_CXSCREEN) return standInWidth;
     if (index == SM_CYSCREEN) return standInHeight;
-    return realGetSystemMetrics(index);
+    return reinterpret_cast<int(WINAPI *)(int)>(realGetSystemMetrics)(index);
+}
+
+void *realGetMonitorInfoA;
+RECT standInMonitor;
+
+BOOL WINAPI StandInGetMonitorInfoA(HMONITOR monitor, MONITORINFO *info)
+{
+    BOOL found = reinterpret_cast<BOOL(WINAPI *)(HMONITOR, MONITORINFO *)>(realGetMonitorInfoA)(monitor, info);
+    if (found && !(info->dwFlags & MONITORINFOF_PRIMARY)) info->rcMonitor = info->rcWork = standInMonitor;
+    return found;
 }
 } // namespace
 
@@ -141,10 +163,13 @@ void StandInScreenSize(HMODULE module, int width, int height)
 {
     standInWidth = width;
     standInHeight = height;
-    void *wanted = width ? reinterpret_cast<void *>(StandInGetSystemMetrics)
-                         : reinterpret_cast<void *>(realGetSystemMetrics);
-    if (!wanted) return; // never stood in: the system's answers are in place
-    void *previous = HookImport(module, "user32.dll", "GetSystemMetrics", wanted);
-    if (previous != reinterpret_cast<void *>(StandInGetSystemMetrics))
-        realGetSystemMetrics = reinterpret_cast<int(WINAPI *)(int)>(previous);
+    SwapImport(module, "user32.dll", "GetSystemMetrics",
+               reinterpret_cast<void *>(StandInGetSystemMetrics), realGetSystemMetrics, width != 0);
+}
+
+bool StandInMonitorRect(HMODULE module, const RECT *rect)
+{
+    if (rect) standInMonitor = *rect;
+    return SwapImport(module, "user32.dll", "GetMonitorInfoA",
+                      reinterpret_cast<void *>(StandInGetMonitorInfoA), realGetMonitorInfoA, rect != nullptr);
 }
