@@ -47,7 +47,10 @@ std::vector<RECT> Monitors()
 }
 
 // Where the marker window belongs on a monitor: its last two rows, as wide as it.
-RECT BottomRows(RECT monitor) { return RECT{monitor.left, monitor.bottom - 2, monitor.right, monitor.bottom}; }
+RECT BottomRows(RECT monitor)
+{
+    return RECT{monitor.left, monitor.bottom - 2, monitor.right, monitor.bottom};
+}
 int Width(RECT area) { return area.right - area.left; }
 
 // The marker as a user sees it on `monitor`: the window over its last two rows, the rows of
@@ -78,9 +81,9 @@ HWND OpenWindow(RECT where, DWORD exStyle = 0, DWORD style = WS_OVERLAPPEDWINDOW
     windowClass.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
     windowClass.lpszClassName = HOST_CLASS;
     RegisterClassA(&windowClass); // fails harmlessly once registered
-    HWND window = CreateWindowExA(exStyle, HOST_CLASS, "host", style, where.left, where.top,
-                                  Width(where), where.bottom - where.top, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowExA(exStyle, HOST_CLASS, "host", style, where.left, where.top, Width(where),
+                        where.bottom - where.top, nullptr, nullptr, windowClass.hInstance, nullptr);
     ShowWindow(window, SW_SHOWNA);
     return window;
 }
@@ -244,7 +247,8 @@ public:
         STARTUPINFOA startup = {};
         startup.cb = sizeof(startup);
         char command[] = "notepad.exe";
-        if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
+        if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process_))
             return;
         WaitForInputIdle(process_.hProcess, 10000);
         std::pair<DWORD, HWND> search = {process_.dwProcessId, nullptr};
@@ -312,12 +316,14 @@ struct Arrangement {
 
 TEST_F(MarkerOnTwoMonitors, ThreadsActiveWindowDecidesOverItsOtherWindows)
 {
-    for (Arrangement arrangement : {Arrangement{"active on the second", OnSecond, OnPrimary, Second},
-                                    Arrangement{"active on the primary", OnPrimary, OnSecond, Primary}}) {
+    for (Arrangement arrangement :
+         {Arrangement{"active on the second", OnSecond, OnPrimary, Second},
+          Arrangement{"active on the primary", OnPrimary, OnSecond, Primary}}) {
         SCOPED_TRACE(arrangement.what);
         HWND active = OpenHost(arrangement.deciding);
         // A topmost no-activate window comes first in the thread's list.
-        HWND other = OpenWindow(arrangement.other, WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, WS_POPUP);
+        HWND other = OpenWindow(arrangement.other,
+                                WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, WS_POPUP);
         windows.push_back(other);
         PumpMessages(50);
         ASSERT_EQ(GetActiveWindow(), active);
@@ -333,8 +339,9 @@ TEST_F(MarkerOnTwoMonitors, ThreadsActiveWindowDecidesOverItsOtherWindows)
 
 TEST_F(MarkerOnTwoMonitors, ThreadsOwnWindowDecidesOverAnotherThreadsForegroundWindow)
 {
-    for (Arrangement arrangement : {Arrangement{"own window on the second", OnSecond, OnPrimary, Second},
-                                    Arrangement{"own window on the primary", OnPrimary, OnSecond, Primary}}) {
+    for (Arrangement arrangement :
+         {Arrangement{"own window on the second", OnSecond, OnPrimary, Second},
+          Arrangement{"own window on the primary", OnPrimary, OnSecond, Primary}}) {
         SCOPED_TRACE(arrangement.what);
         HWND own = OpenHost(arrangement.deciding, false);
         WindowThread foreground(arrangement.other);
@@ -365,12 +372,14 @@ TEST_F(MarkerOnTwoMonitors, FollowsTheHostToTheOtherMonitorAtAReversalAndAtARepa
             SCOPED_TRACE(testing::Message() << (otherThread ? "another thread's foreground window"
                                                             : "this thread's active window")
                                             << ", at a " << trigger.what);
-            std::unique_ptr<WindowThread> thread(otherThread ? new WindowThread(OnPrimary) : nullptr);
+            std::unique_ptr<WindowThread> thread(otherThread ? new WindowThread(OnPrimary)
+                                                             : nullptr);
             HWND host = otherThread ? thread->Window() : OpenHost(OnPrimary);
             HWND marker = Start();
             ASSERT_TRUE(MarkerShownOn(marker, Primary, 0));
             for (RECT to : {OnSecond, OnPrimary}) {
-                SetWindowPos(host, nullptr, to.left, to.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(host, nullptr, to.left, to.top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
                 PumpMessages(50);
                 trigger.action(marker);
                 EXPECT_TRUE(MarkerShownOn(marker, to.left == OnSecond.left ? Second : Primary, 0))
@@ -407,7 +416,8 @@ TEST_F(MarkerOnTwoMonitors, ReversalFromAnotherThreadAsksAboutTheWindowsOwner)
 void ClickAt(int x, int y)
 {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN),
+              height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     INPUT input[3] = {};
     for (INPUT &event : input) event.type = INPUT_MOUSE;
     input[0].mi.dx = (x - left) * 65535 / (width - 1);
@@ -435,7 +445,8 @@ TEST_F(MarkerOnTwoMonitors, HostKeepsActivationFocusAndForegroundOnTheSecondMoni
         {"start", [&] { marker = Start(); }},
         {"reversal", [&] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK); }},
         {"repaint", [&] { InvalidateRect(marker, nullptr, FALSE); }},
-        {"click on the strip", [&] {
+        {"click on the strip",
+         [&] {
              ASSERT_EQ(WindowFromPoint(onTheStrip), marker);
              ClickAt(onTheStrip.x, onTheStrip.y);
          }},

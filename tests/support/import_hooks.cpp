@@ -128,33 +128,35 @@ ImportCounts CurrentImportCounts()
 namespace {
 // Points the module's import of `function` at `standIn`, or back at the real function (kept in
 // `real` the first time) when `on` is false. False when the module does not import it.
-bool SwapImport(HMODULE module, const char *dll, const char *function, void *standIn, void *&real,
-                bool on)
+template <typename F>
+bool SwapImport(HMODULE module, const char *dll, const char *function, F standIn, F &real, bool on)
 {
-    void *wanted = on ? standIn : real;
+    F wanted = on ? standIn : real;
     if (!wanted) return false; // never stood in: the system's function is in place
-    void *previous = HookImport(module, dll, function, wanted);
+    F previous = reinterpret_cast<F>(
+        HookImport(module, dll, function, reinterpret_cast<void *>(wanted)));
     if (previous && previous != standIn) real = previous;
     return previous != nullptr;
 }
 
-void *realGetSystemMetrics;
+int(WINAPI *realGetSystemMetrics)(int);
 int standInWidth, standInHeight;
 
 int WINAPI StandInGetSystemMetrics(int index)
 {
     if (index == SM_CXSCREEN) return standInWidth;
     if (index == SM_CYSCREEN) return standInHeight;
-    return reinterpret_cast<int(WINAPI *)(int)>(realGetSystemMetrics)(index);
+    return realGetSystemMetrics(index);
 }
 
-void *realGetMonitorInfoA;
+BOOL(WINAPI *realGetMonitorInfoA)(HMONITOR, MONITORINFO *);
 RECT standInMonitor;
 
 BOOL WINAPI StandInGetMonitorInfoA(HMONITOR monitor, MONITORINFO *info)
 {
-    BOOL found = reinterpret_cast<BOOL(WINAPI *)(HMONITOR, MONITORINFO *)>(realGetMonitorInfoA)(monitor, info);
-    if (found && !(info->dwFlags & MONITORINFOF_PRIMARY)) info->rcMonitor = info->rcWork = standInMonitor;
+    BOOL found = realGetMonitorInfoA(monitor, info);
+    if (found && !(info->dwFlags & MONITORINFOF_PRIMARY))
+        info->rcMonitor = info->rcWork = standInMonitor;
     return found;
 }
 } // namespace
@@ -163,13 +165,13 @@ void StandInScreenSize(HMODULE module, int width, int height)
 {
     standInWidth = width;
     standInHeight = height;
-    SwapImport(module, "user32.dll", "GetSystemMetrics",
-               reinterpret_cast<void *>(StandInGetSystemMetrics), realGetSystemMetrics, width != 0);
+    SwapImport(module, "user32.dll", "GetSystemMetrics", &StandInGetSystemMetrics,
+               realGetSystemMetrics, width != 0);
 }
 
 bool StandInMonitorRect(HMODULE module, const RECT *rect)
 {
     if (rect) standInMonitor = *rect;
-    return SwapImport(module, "user32.dll", "GetMonitorInfoA",
-                      reinterpret_cast<void *>(StandInGetMonitorInfoA), realGetMonitorInfoA, rect != nullptr);
+    return SwapImport(module, "user32.dll", "GetMonitorInfoA", &StandInGetMonitorInfoA,
+                      realGetMonitorInfoA, rect != nullptr);
 }

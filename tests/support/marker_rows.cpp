@@ -134,7 +134,8 @@ Rows ReadScreenRows(RECT area)
 {
     PumpMessages(100);
     const LONG width = area.right - area.left;
-    std::vector<COLORREF> pixels = ScreenPixels(RECT{area.left, area.bottom - 2, area.right, area.bottom});
+    std::vector<COLORREF> pixels =
+        ScreenPixels(RECT{area.left, area.bottom - 2, area.right, area.bottom});
     if (pixels.size() != size_t(2 * width)) return Rows{-1, -1};
     return Rows{RunLength(std::vector<COLORREF>(pixels.begin(), pixels.begin() + width)),
                 RunLength(std::vector<COLORREF>(pixels.begin() + width, pixels.end()))};
