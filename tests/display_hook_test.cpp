@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/device_double.h"
-#include "support/format_rules.h"
 #include "support/plugin_module.h"
 #include "support/real_device.h"
 #include "support/settings_registry.h"
 #include "support/surface_double.h"
 #include "support/surface_image.h"
+#include "tools/host_support/format_rules.h"
 
 namespace {
 

@@ -82,6 +82,9 @@ TEST(ModuleFile, IsA32BitDll)
 
 TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
 {
+    // Written out here on purpose, not taken from the hook list in plugin/hooks.h that the
+    // loaders, the type checks and the wrong plug-ins are built from: this test must not trust
+    // the code it checks.
     const std::map<std::string, DWORD> expected = {
         {"QEL_DD8PostInitialize", 1},  {"QEL_DD8PreDeinitialize", 2}, {"QEL_DD8PreStart", 3},
         {"QEL_DD8PostStart", 4},       {"QEL_DD8PreQueue", 5},        {"QEL_DD8PostQueue", 6},

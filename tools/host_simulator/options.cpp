@@ -33,7 +33,7 @@ void PrintHelp()
         "                         the eyes alternate (with --eye-order 0 or 1; default 0)\n"
         "  --help                 this text\n\n"
         "Exit status: 0 all markers match, 1 a marker is wrong, 2 bad input.\n",
-        HostFormatNames().c_str(), MAX_IMAGE_SIDE, MAX_FRAMES);
+        FormatRuleNames().c_str(), MAX_IMAGE_SIDE, MAX_FRAMES);
 }
 
 bool ParseOnOff(const std::string &text, bool &value)
@@ -70,9 +70,9 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error)
             }
             options.slot = uint32_t(value[0] - '0');
         } else if (option == "--format") {
-            options.format = FindHostFormat(value);
+            options.format = FindFormatRule(value);
             if (!options.format) {
-                error = "unknown format " + value + "; the formats are " + HostFormatNames();
+                error = "unknown format " + value + "; the formats are " + FormatRuleNames();
                 return false;
             }
         } else if (option == "--size") {
