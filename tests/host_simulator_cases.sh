@@ -104,6 +104,8 @@ case $case_name in
     expect 2 '--eye-order takes 0, 1, both or registry' --eye-order left
     expect 2 '--frames takes 1 to 1000, not 0' --frames 0
     expect 2 '--present takes on or off, not yes' --present yes
+    expect 2 '--monitor takes all or 0 to 15, not 16' --monitor 16
+    expect 2 '--monitor 1: the desktop has 1 monitor$' --monitor 1 --rect off --present off
     expect 2 'no .png pictures in empty' --decode empty
     expect 2 'unknown option --colour' --colour blue
     expect 2 '--out needs a value' --out
