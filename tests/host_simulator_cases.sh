@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the host simulator against the built plug-in (and against wrong ones) under Wine and
 # checks its exit status and what it printed.
-#   host_simulator_cases.sh CASE HOST.exe WRONG_PLUGIN.dll WORK_FOLDER
+#   host_simulator_cases.sh CASE HOST.exe THIRD_WIDTH_PLUGIN.dll WORK_FOLDER
 # The other wrong plug-ins (read_only_plugin.dll, swapped_plugin.dll, lapse_plugin.dll) are
-# built beside WRONG_PLUGIN.dll.
+# built beside THIRD_WIDTH_PLUGIN.dll, the one whose frame-pair marker is a third of the width.
 set -uo pipefail
-case_name=$1 host=$2 wrong_plugin=$3 work=$4
-plugins=$(dirname "$wrong_plugin")
+case_name=$1 host=$2 third_width_plugin=$3 work=$4
+plugins=$(dirname "$third_width_plugin")
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failures=0
@@ -84,10 +84,10 @@ case $case_name in
     key_state 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' absent "the host left slot 2's key behind"
     "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /f >/dev/null 2>&1
     ;;
-  wrong-plugin)
-    cp "$wrong_plugin" .
-    expect 1 '^markers do not match: 2 of 2 wrong' --plugin "$(basename "$wrong_plugin")" --rect off --interlace off --present off --eye-order 0 --out wrong
-    expect 1 'WRONG' --plugin "$(basename "$wrong_plugin")" --rect off --interlace on --present off --eye-order 0 --out wrong
+  third-width-plugin)
+    cp "$third_width_plugin" .
+    expect 1 '^markers do not match: 2 of 2 wrong' --plugin "$(basename "$third_width_plugin")" --rect off --interlace off --present off --eye-order 0 --out third-width
+    expect 1 'WRONG' --plugin "$(basename "$third_width_plugin")" --rect off --interlace on --present off --eye-order 0 --out third-width
     ;;
   bad-input)
     echo "not a DLL" >not-a-dll.dll

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "support/import_hooks.h"
+#include "support/interlace_fixture.h"
 #include "support/marker_rows.h"
-#include "support/plugin_module.h"
 #include "support/settings_registry.h"
 
 namespace {
@@ -157,33 +157,20 @@ private:
     std::thread thread_;
 };
 
-class MarkerOnTwoMonitors : public testing::Test {
+class MarkerOnTwoMonitors : public InterlaceFixture {
 protected:
-    // Loaded once and kept: the window class stays registered for the process's life.
-    static void SetUpTestSuite() { plugin = LoadPlugin(); }
     void SetUp() override
     {
-        ASSERT_NE(plugin.InterlaceStart, nullptr);
+        InterlaceFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(Monitors(), (std::vector<RECT>{Primary, Second})) << "not the two-monitor screen";
-        RemoveSettingsKey(0);
     }
     void TearDown() override
     {
         StandInMonitorRect(plugin.module, nullptr);
-        plugin.InterlaceStop(0, 0);
         for (HWND window : windows) DestroyWindow(window);
         windows.clear();
-        PumpMessages(20);
-        EXPECT_TRUE(MarkerWindows().empty()) << "a marker window was left open";
-        RemoveSettingsKey(0);
-    }
-
-    HWND Start()
-    {
-        EXPECT_EQ(plugin.InterlaceStart(0, 0), RESULT_OK);
-        std::vector<HWND> markers = MarkerWindows();
-        EXPECT_EQ(markers.size(), 1u);
-        return markers.empty() ? nullptr : markers[0];
+        InterlaceFixture::TearDown();
     }
 
     // A window of this thread, closed when the test ends; `active`: made active, focused and the
@@ -197,9 +184,7 @@ protected:
     }
 
     std::vector<HWND> windows;
-    static PluginModule plugin;
 };
-PluginModule MarkerOnTwoMonitors::plugin;
 
 TEST_F(MarkerOnTwoMonitors, HostActiveOnThePrimaryKeepsTheMarkerAtItsBottom)
 {
