@@ -1,7 +1,8 @@
 /* A host written in plain C against the public header: it links the module through its import
    library and calls every hook through the header's pointer types, the hooks taken from the
-   source tree's one list (plugin/hooks.h, plain macros). Built as C89, C99 and C++; prints what
-   differs and exits non-zero. */
+   source tree's one list (plugin/hooks.h, plain macros). Built as C89, C99 and C++, and as C89
+   with QEL_DD8_USE_IMPORT_LIBRARY (the hooks declared dllimport); prints what differs and exits
+   non-zero. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -21,8 +22,15 @@ static void Check(int holds, const char *what)
 
 /* Each hook of the one list (plugin/hooks.h) held in the header's pointer type, as hookName: a
    type that does not match the hook's declaration fails to compile, and a hook that main below
-   does not call is an unused variable, which fails the build as well. */
+   does not call is an unused variable, which fails the build as well. Declared dllimport, a
+   hook's address is in the import table, read at run time: main takes them there. */
+#ifdef QEL_DD8_USE_IMPORT_LIBRARY
+#define QEL_HOLD_HOOK(name, ordinal) static PFN_QEL_DD8##name hook##name;
+#define QEL_TAKE_HOOK(name, ordinal) hook##name = QEL_DD8##name;
+#else
 #define QEL_HOLD_HOOK(name, ordinal) static PFN_QEL_DD8##name hook##name = QEL_DD8##name;
+#define QEL_TAKE_HOOK(name, ordinal)
+#endif
 QEL_DD8_HOOKS(QEL_HOLD_HOOK)
 #undef QEL_HOLD_HOOK
 
@@ -32,6 +40,7 @@ int main(void)
     unsigned int required = 1;
     RECT empty = {0, 0, 0, 0};
 
+    QEL_DD8_HOOKS(QEL_TAKE_HOOK)
     /* Every hook called through the import library, with arguments it refuses or ignores,
        so that nothing is drawn, read or opened. */
     Check(hookPreQueue(0, 0, 0, 0, 0, 0, 0, &queue) == QEL_DD8_RESULT_OK && queue == 0,

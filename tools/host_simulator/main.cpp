@@ -366,6 +366,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "qelsim_host: the plug-in lacks hooks this cycle needs: %s\n", names.c_str());
         return EXIT_BAD_INPUT;
     }
+    // What the plug-in will read for the slot, and whether the run may set it, before anything
+    // is touched.
+    EyeOrderSetting setting(options.slot);
+    std::printf("%s\n", setting.Describe().c_str());
+    std::vector<EyeOrderPass> passes = EyeOrderPasses(options.eyeOrder, setting.Stored());
+    bool setsEyeOrder = std::any_of(passes.begin(), passes.end(), [](const EyeOrderPass &pass) { return pass.set; });
+    if (setsEyeOrder && !setting.CanSet(error)) {
+        std::fprintf(stderr, "qelsim_host: %s\n", error.c_str());
+        return EXIT_BAD_INPUT;
+    }
     if (!PrepareOutputFolder(options.out, host.outFolder, error) || !host.device.Create(error)) {
         std::fprintf(stderr, "qelsim_host: %s\n", error.c_str());
         return EXIT_BAD_INPUT;
@@ -392,19 +402,13 @@ int main(int argc, char **argv)
                     options.frames == 1 ? "" : "s",
                     host.PresentationFits() ? "" : " (the images do not fit on the screen or are under 8x8: skipped)");
 
-    EyeOrderSetting setting(options.slot);
-    std::vector<uint32_t> eyeOrders;
-    if (options.eyeOrder == "both") eyeOrders = {0, 1};
-    else if (options.eyeOrder == "registry") eyeOrders = {setting.Stored()};
-    else eyeOrders = {uint32_t(options.eyeOrder[0] - '0')};
-
     host.report.Header();
-    for (uint32_t eyeOrder : eyeOrders) {
-        if (options.eyeOrder != "registry" && !setting.Set(eyeOrder, error)) {
+    for (const EyeOrderPass &pass : passes) {
+        if (pass.set && !setting.Set(pass.eyeOrder, error)) {
             std::fprintf(stderr, "qelsim_host: %s\n", error.c_str());
             return EXIT_BAD_INPUT;
         }
-        host.Cycle(eyeOrder);
+        host.Cycle(pass.eyeOrder);
     }
 
     std::printf("\npictures: %s\n", host.outFolder.c_str());

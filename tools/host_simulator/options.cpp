@@ -28,14 +28,17 @@ void PrintHelp()
         "  --frames N             frame pairs presented on each path, 1 to %u (default 1);\n"
         "                         every one is captured and the eyes must alternate\n"
         "  --eye-order 0|1|both|registry\n"
-        "                         LeftLongWhite to set for the slot (default both: one cycle each);\n"
-        "                         registry: use what is stored. A changed value is put back after.\n"
+        "                         LeftLongWhite to set for the slot (default both: a cycle with\n"
+        "                         the stored value, then one with each); registry: only use what\n"
+        "                         is stored, writing nothing. A changed value is put back after;\n"
+        "                         setting one needs the right to write HKEY_LOCAL_MACHINE.\n"
         "  --out DIR              folder for the pictures (default qelsim-host-output)\n"
         "  --decode PNG|DIR...    only read the bottom row of each picture (a folder: its .png\n"
         "                         files in name order), say which eye each is for and whether\n"
         "                         the eyes alternate (with --eye-order 0 or 1; default 0)\n"
         "  --help                 this text\n\n"
-        "Exit status: 0 all markers match, 1 a marker is wrong, 2 bad input.\n",
+        "Exit status: 0 all markers match, 1 a marker is wrong, 2 bad input or a registry key\n"
+        "it may not write.\n",
         FormatRuleNames().c_str(), MAX_IMAGE_SIDE, MAX_FRAMES);
 }
 
