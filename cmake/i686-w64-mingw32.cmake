@@ -11,5 +11,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# Picks the Wine prefix and X display the test run set up (see scripts/test).
+# Runs each test program on the X display and Wine prefix of the screen its test was given from
+# the pool that scripts/lib/wine-session.bash starts (see tests/wine-exec).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/wine-exec)

@@ -7,8 +7,7 @@ set -euo pipefail
 probe=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 screen=${QEL_TEST_SCREEN:-depth24}
-display_var=QEL_DISPLAY_$screen
-display=${!display_var:?run the tests through scripts/test}
+display=$("$here/wine-exec" --display)
 # White on a palettized (8-bit) screen, blue otherwise.
 if [ "$screen" = depth8 ]; then marker=FFFFFF; else marker=0000FF; fi
 

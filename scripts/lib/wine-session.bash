@@ -1,17 +1,37 @@
-# Sourced by the scripts that run Windows programs, after build-tree.bash: starts an Xvfb display
-# and a Wine prefix of its own per screen, in the build tree this run has its turn on, and stops
-# exactly those when the script exits.
-#   start_wine_screen NAME WxHxD   ->  exports QEL_DISPLAY_NAME and QEL_WINEPREFIX_NAME
+# Sourced by the scripts that run Windows programs, after build-tree.bash: starts a pool of test
+# screens in the build tree this run has its turn on, and stops exactly what it started when the
+# script exits. A screen is an Xvfb display with a Wine prefix and a Wine server of its own, so
+# tests on two screens share no focus, registry or server. The prefixes stay between runs.
+#   start_wine_pool KIND=COUNT...   e.g. start_wine_pool depth24=8 depth8=3 depth16=2
+# Kinds: depth24, depth16 and depth8 (800x600 at that depth) and two_monitors (one 1824x768
+# depth-24 display split into a primary 800x600 at 0,0 and a 1024x768 at 800,0). Slots of a kind
+# are numbered from 0; slot KIND-N has its display number in wine/KIND-N.display and its prefix
+# in wine/KIND-N. Exports QEL_WINE_POOL (that folder; tests/wine-exec finds the slots there) and
+# writes wine/resources.json, CTest's resource spec: one resource per kind, one id per slot.
 
 wine_session_root=${wine_session_root:-$qel_build_dir/wine}
 wine_session_xvfb_pids=()
 wine_session_prefixes=()
+export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# What a prefix is made from. A change here, or another Wine (whose wine.inf time a prefix
+# records, and which would otherwise update the DLLs that the slots share), makes the template
+# and every slot again at the next start.
+wine_session_recipe="$(wine --version 2>/dev/null) $(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null)"
+wine_session_recipe+=" managed=N crash-dialog=0 two-monitors=UseXRandR:N"
+
+declare -A wine_screen_geometry=(
+  [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24)
 
 stop_wine_screens() {
-  local prefix pid
+  local prefix pid stopping=()
+  # All servers at once: each takes a moment to end its prefix's programs.
   for prefix in "${wine_session_prefixes[@]}"; do
-    WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
+    rm -f "$prefix.display"
+    WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 &
+    stopping+=($!)
   done
+  [ ${#stopping[@]} = 0 ] || wait "${stopping[@]}" 2>/dev/null || true
   for pid in "${wine_session_xvfb_pids[@]}"; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -19,36 +39,136 @@ stop_wine_screens() {
 }
 trap stop_wine_screens EXIT
 
-start_wine_screen() {
-  local name=$1 geometry=$2
-  local prefix=$wine_session_root/$name
-  mkdir -p "$wine_session_root" "$prefix"
-  local display_file=$wine_session_root/$name.display
-  : >"$display_file"
-  # -displayfd picks a free display and writes its number once the server is ready.
-  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$display_file" </dev/null \
-    >"$wine_session_root/$name.xvfb.log" 2>&1 {QEL_TREE_LOCK_FD}>&- &
-  wine_session_xvfb_pids+=($!)
-  local tries=0
-  until [ -s "$display_file" ]; do
-    tries=$((tries + 1))
-    if [ $tries -gt 200 ]; then echo "Xvfb for $name did not start" >&2; return 1; fi
-    sleep 0.05
-  done
-  local display=":$(head -n 1 "$display_file")"
+# wine_in PREFIX DISPLAY COMMAND...: a command of Wine's, with nothing inherited that a caller
+# reads: the server and the services the first program starts outlive it and would hold a
+# caller's pipe (or the build tree's turn) open.
+wine_in() {
+  local prefix=$1 display=$2
+  shift 2
+  WINEPREFIX=$prefix DISPLAY=$display without_tree_turn "$@" </dev/null >/dev/null 2>&1
+}
 
-  export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # Nothing Wine starts may hold a caller's pipe open: the server and the prefix's services
-  # are started here with their output on /dev/null, before any test runs.
-  WINEPREFIX=$prefix DISPLAY=$display without_tree_turn wineserver -p </dev/null >/dev/null 2>&1
-  wine_session_prefixes+=("$prefix")
-  WINEPREFIX=$prefix DISPLAY=$display without_tree_turn wine wineboot </dev/null >/dev/null 2>&1
+# The template prefix every slot is copied from: one wineboot per build tree and Wine version.
+make_wine_template() {
+  local display=$1 template=$wine_session_root/template
+  [ "$(cat "$template.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
+  rm -rf "$template" "$template.ready"
+  wine_in "$template" "$display" wine wineboot -i
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
-  WINEPREFIX=$prefix DISPLAY=$display wine reg add 'HKCU\Software\Wine\X11 Driver' \
-    /v Managed /d N /f </dev/null >/dev/null 2>&1
+  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   # A crashing program ends at once: the debugger prints its backtrace and shows no crash dialog
   # (which would wait for a click that never comes).
-  WINEPREFIX=$prefix DISPLAY=$display wine reg add 'HKCU\Software\Wine\WineDbg' \
-    /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
-  export "QEL_DISPLAY_$name=$display" "QEL_WINEPREFIX_$name=$prefix"
+  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\WineDbg' \
+    /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  wine_in "$template" "$display" wineserver -w
+  echo "$wine_session_recipe" >"$template.ready"
+}
+
+# A slot's prefix, made once from the template: the large files that Wine only reads (its DLLs)
+# are hard links, the registry and the update stamp (which Wine writes) are copies of their own.
+make_wine_slot() {
+  local kind=$1 prefix=$2 display=$3
+  [ "$(cat "$prefix.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
+  rm -rf "$prefix" "$prefix.ready"
+  cp -al "$wine_session_root/template" "$prefix"
+  local file
+  for file in "$prefix"/*.reg "$prefix/.update-timestamp"; do
+    [ -f "$file" ] && cp --remove-destination "$wine_session_root/template/${file#"$prefix"/}" "$file"
+  done
+  if [ "$kind" = two_monitors ]; then
+    # With RandR on, Wine reads the display's outputs (one) rather than its monitors (two).
+    wine_in "$prefix" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f
+    wine_in "$prefix" "$display" wineserver -w
+  fi
+  echo "$wine_session_recipe" >"$prefix.ready"
+}
+
+# Splits a two_monitors display into its two monitors. Wine reads the layout when its server
+# starts, so this comes before the slot's server.
+split_two_monitors() {
+  local display=$1
+  DISPLAY=$display xrandr --setmonitor '*LEFT' 800/211x600/159+0+0 screen &&
+    DISPLAY=$display xrandr --setmonitor RIGHT 1024/270x768/203+800+0 none || return 1
+  local monitors
+  monitors=$(DISPLAY=$display xrandr --listmonitors | sed -n 's/^Monitors: //p')
+  [ "$monitors" = 2 ] || { echo "display $display shows $monitors monitors, not 2" >&2; return 1; }
+}
+
+# Starts one slot's Wine side on its running display; run in the background, one per slot.
+start_wine_slot() {
+  local kind=$1 prefix=$2 display=$3
+  if [ "$kind" = two_monitors ]; then split_two_monitors "$display" || return 1; fi
+  make_wine_slot "$kind" "$prefix" "$display" || return 1
+  # The server first, then the prefix's services (the first program's start starts them), so
+  # that no test waits for them or inherits them.
+  wine_in "$prefix" "$display" wineserver -p
+  wine_in "$prefix" "$display" wine wineboot
+}
+
+wine_session_display() { echo ":$(head -n 1 "$wine_session_root/$1.display")"; }
+
+start_wine_pool() {
+  mkdir -p "$wine_session_root"
+  # Prefixes of the former layout (one per screen, named after it).
+  rm -rf "$wine_session_root/depth24" "$wine_session_root/depth16" "$wine_session_root/depth8"
+  local slots=() spec kind count id
+  for spec in "$@"; do
+    kind=${spec%=*} count=${spec#*=}
+    [ -n "${wine_screen_geometry[$kind]:-}" ] || { echo "no screen kind $kind" >&2; return 2; }
+    for ((id = 0; id < count; id++)); do slots+=("$kind-$id"); done
+  done
+
+  # All displays at once; -displayfd picks a free display number and writes it when the server
+  # is ready. -noreset keeps a two_monitors display's monitors when the last client goes.
+  local slot geometry options
+  for slot in "${slots[@]}"; do
+    kind=${slot%-*} geometry=${wine_screen_geometry[${slot%-*}]} options=()
+    [ "$kind" = two_monitors ] && options=(-noreset)
+    : >"$wine_session_root/$slot.display"
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp "${options[@]}" \
+      3>"$wine_session_root/$slot.display" </dev/null \
+      >"$wine_session_root/$slot.xvfb.log" 2>&1 {QEL_TREE_LOCK_FD}>&- &
+    wine_session_xvfb_pids+=($!)
+  done
+  local tries=0
+  for slot in "${slots[@]}"; do
+    until [ -s "$wine_session_root/$slot.display" ]; do
+      tries=$((tries + 1))
+      if [ $tries -gt 400 ]; then echo "Xvfb for $slot did not start" >&2; return 1; fi
+      sleep 0.05
+    done
+  done
+  make_wine_template "$(wine_session_display "${slots[0]}")" || return 1
+  local pids=() failed=0 pid
+  for slot in "${slots[@]}"; do
+    wine_session_prefixes+=("$wine_session_root/$slot")
+    start_wine_slot "${slot%-*}" "$wine_session_root/$slot" "$(wine_session_display "$slot")" \
+      >"$wine_session_root/$slot.start.log" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  if [ $failed = 1 ]; then
+    cat "$wine_session_root"/*.start.log >&2
+    echo "a test screen did not start" >&2
+    return 1
+  fi
+
+  export QEL_WINE_POOL=$wine_session_root
+  write_resource_spec "$@" >"$wine_session_root/resources.json"
+}
+
+# CTest's resource spec for the pool: {"depth24": [{"id": "0", "slots": 1}, ...], ...}.
+write_resource_spec() {
+  local spec kind count id separator=""
+  printf '{\n  "version": {"major": 1, "minor": 0},\n  "local": [\n    {\n'
+  for spec in "$@"; do
+    kind=${spec%=*} count=${spec#*=}
+    printf '%s      "%s": [' "$separator" "$kind"
+    for ((id = 0; id < count; id++)); do
+      printf '%s{"id": "%d", "slots": 1}' "$( ((id)) && echo ', ')" "$id"
+    done
+    printf ']'
+    separator=$',\n'
+  done
+  printf '\n    }\n  ]\n}\n'
 }
