@@ -214,12 +214,17 @@ TEST_F(MarkerOnTwoMonitors, ForegroundWindowOfAnotherThreadServesAThreadWithoutW
     EXPECT_TRUE(MarkerShownOn(marker, Second, 0));
 }
 
+DWORD ProcessOf(HWND window)
+{
+    DWORD process = 0;
+    if (window) GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
 BOOL CALLBACK TakeProcessWindow(HWND window, LPARAM context)
 {
     auto *search = reinterpret_cast<std::pair<DWORD, HWND> *>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != search->first || !IsWindowVisible(window)) return TRUE;
+    if (ProcessOf(window) != search->first || !IsWindowVisible(window)) return TRUE;
     search->second = window;
     return FALSE;
 }
@@ -264,12 +269,15 @@ private:
 
 TEST_F(MarkerOnTwoMonitors, NoWindowInTheProcessMeansThePrimary)
 {
-    ASSERT_EQ(GetForegroundWindow(), nullptr);
+    // Another program's window may be in the foreground: it shows no host either.
+    char name[64] = {};
+    GetClassNameA(GetForegroundWindow(), name, sizeof(name));
+    ASSERT_NE(ProcessOf(GetForegroundWindow()), GetCurrentProcessId()) << "foreground: " << name;
     HWND marker = Start();
     EXPECT_TRUE(MarkerShownOn(marker, Primary, 0));
     EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
 
-    // The foreground window of another program shows no host.
+    // Nor does another program's foreground window on the second monitor.
     OtherProgram other;
     ASSERT_NE(other.Window(), nullptr);
     ASSERT_EQ(GetForegroundWindow(), other.Window());
