@@ -266,20 +266,22 @@ struct Host {
         Save(picture, bottom);
     }
 
-    // The host's window, shown and active on the monitor: where the plug-in puts its marker.
-    void ShowHostWindowOn(const RECT &area)
+    // A window of the host's, shown and active on the monitor: where the plug-in puts its marker.
+    // (The device's window stays hidden: it only makes surfaces.)
+    static HWND OpenHostWindowOn(const RECT &area)
     {
-        HWND window = device.windowed.Window();
-        SetWindowPos(window, HWND_TOP, area.left + 40, area.top + 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        HWND window = CreateWindowExA(0, "static", "qelsim host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, area.left + 40,
+                                      area.top + 40, 240, 160, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         SetForegroundWindow(window);
         PumpMessages(100);
+        return window;
     }
 
     void Interlace(uint32_t eyeOrder)
     {
         for (size_t monitor = 0; monitor < monitors.size(); ++monitor) {
             if (options.monitor != EVERY_MONITOR && size_t(options.monitor) != monitor) continue;
-            ShowHostWindowOn(monitors[monitor]);
+            HWND hostWindow = OpenHostWindowOn(monitors[monitor]);
             report.Check(plugin.hooks.InterlaceStart(0, 0) == 0, "QEL_DD8InterlaceStart failed");
             std::string prefix = "eye" + std::to_string(eyeOrder) + "-screen-bottom" +
                                  (monitor ? "-monitor" + std::to_string(monitor) : "");
@@ -290,6 +292,7 @@ struct Host {
             report.Check(plugin.hooks.InterlaceStop(0, 0) == 0, "QEL_DD8InterlaceStop failed");
             PumpMessages(50);
             report.Check(FindMarkerWindow() == nullptr, "the marker window is still open after QEL_DD8InterlaceStop");
+            DestroyWindow(hostWindow);
         }
     }
 
