@@ -50,9 +50,9 @@ HWND HostWindow(HWND marker, DWORD ownerThread)
 
 // The rectangle of the monitor that shows the host, in physical pixels: the hooks ask per-monitor
 // DPI aware, and the window procedure runs with the window's awareness, which is the same. The
-// primary monitor's is {0, 0, SM_CXSCREEN, SM_CYSCREEN} by definition
-// and is read from the screen metrics, as on a desktop of one monitor; another monitor's comes
-// from its monitor information. With no host window the marker goes to the primary.
+// primary monitor's is {0, 0, SM_CXSCREEN, SM_CYSCREEN} by definition and is read from the
+// screen metrics, as on a desktop of one monitor; another monitor's comes from its monitor
+// information. With no host window the marker goes to the primary.
 RECT HostMonitorRect(HWND marker, DWORD ownerThread)
 {
     HWND host = HostWindow(marker, ownerThread);
