@@ -1,5 +1,5 @@
-// The interlace marker: a topmost window two pixels high across the bottom of the screen whose
-// rows carry the short and the long run for slot 0's eye order.
+// The interlace marker: a topmost window two pixels high across the bottom of the monitor that
+// shows the host, whose rows carry the short and the long run for slot 0's eye order.
 #include <windows.h>
 
 #include "plugin/plugin.h"
@@ -17,8 +17,53 @@ const int MARKER_HEIGHT = 2;
 // Message 9 has no name in the headers; the window repaints on it like on the others.
 const UINT MESSAGE_9 = 9;
 
-int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
-int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+struct ThreadWindowSearch {
+    HWND marker; // never the answer: it is a visible window of the thread too
+    HWND found;
+};
+
+BOOL CALLBACK TakeFirstVisibleWindow(HWND window, LPARAM context)
+{
+    ThreadWindowSearch *search = reinterpret_cast<ThreadWindowSearch *>(context);
+    if (window == search->marker || !IsWindowVisible(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The window that shows the host: the active window of the thread that owns the marker, else
+// that thread's first visible top-level window, else the foreground window when it is this
+// process's; NULL when the process shows none. Asked about the owner thread, whichever thread
+// calls: a reversal from another thread places the window where its owner shows the host.
+HWND HostWindow(HWND marker, DWORD ownerThread)
+{
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof(thread);
+    if (GetGUIThreadInfo(ownerThread, &thread) && thread.hwndActive) return thread.hwndActive;
+    ThreadWindowSearch search = {marker, NULL};
+    EnumThreadWindows(ownerThread, TakeFirstVisibleWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    HWND foreground = GetForegroundWindow();
+    DWORD process = 0;
+    if (foreground) GetWindowThreadProcessId(foreground, &process);
+    return process == GetCurrentProcessId() ? foreground : NULL;
+}
+
+// The rectangle of the monitor that shows the host, in physical pixels: the hooks ask per-monitor
+// DPI aware, and the window procedure runs with the window's awareness, which is the same. The
+// primary monitor's is {0, 0, SM_CXSCREEN, SM_CYSCREEN} by definition and is read from the
+// screen metrics, as on a desktop of one monitor; another monitor's comes from its monitor
+// information. With no host window the marker goes to the primary.
+RECT HostMonitorRect(HWND marker, DWORD ownerThread)
+{
+    HWND host = HostWindow(marker, ownerThread);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (host && GetMonitorInfoA(MonitorFromWindow(host, MONITOR_DEFAULTTONEAREST), &monitor) &&
+        !(monitor.dwFlags & MONITORINFOF_PRIMARY))
+        return monitor.rcMonitor;
+    RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return primary;
+}
 
 typedef DPI_AWARENESS_CONTEXT(WINAPI *SetThreadDpiAwarenessContextFunction)(DPI_AWARENESS_CONTEXT);
 
@@ -46,13 +91,13 @@ void LeaveMarkerDpiAwareness(DPI_AWARENESS_CONTEXT hostAwareness)
     if (setAwareness && hostAwareness) setAwareness(hostAwareness);
 }
 
-// One window row: the run of quarters/4 of the screen width in the marker brush, black after it.
-void FillMarkerRow(HDC dc, int row, int quarters, HBRUSH marker, HBRUSH black)
+// One window row `width` pixels wide: a run of quarters/4 of it in the marker brush, black after.
+void FillMarkerRow(HDC dc, int row, int quarters, int width, HBRUSH marker, HBRUSH black)
 {
-    int runEnd = quarters * ScreenWidth() / 4;
+    int runEnd = quarters * width / 4;
     RECT run = {0, row, runEnd, row + 1};
     FillRect(dc, &run, marker);
-    RECT rest = {runEnd, row, ScreenWidth(), row + 1};
+    RECT rest = {runEnd, row, width, row + 1};
     FillRect(dc, &rest, black);
 }
 
@@ -60,11 +105,15 @@ void PaintMarkerRows(HWND window, uint32_t leftLongWhite)
 {
     // Never paint through an empty handle: GetDC(NULL) is the whole screen.
     if (!window) return;
-    // Back on top at the bottom edge and as wide as the screen, both of which change with the
-    // display mode. Moving another thread's window would wait for that thread to dispatch.
+    // Back on top at the bottom edge of the host's monitor and as wide as it: the host may have
+    // moved to another monitor, and the display mode may have changed. Moving another thread's
+    // window would wait for that thread to dispatch.
+    DWORD owner = GetWindowThreadProcessId(window, NULL);
+    RECT monitor = HostMonitorRect(window, owner);
+    int width = monitor.right - monitor.left;
     UINT flags = SWP_NOACTIVATE;
-    if (GetWindowThreadProcessId(window, NULL) != GetCurrentThreadId()) flags |= SWP_ASYNCWINDOWPOS;
-    SetWindowPos(window, HWND_TOPMOST, 0, ScreenHeight() - MARKER_HEIGHT, ScreenWidth(),
+    if (owner != GetCurrentThreadId()) flags |= SWP_ASYNCWINDOWPOS;
+    SetWindowPos(window, HWND_TOPMOST, monitor.left, monitor.bottom - MARKER_HEIGHT, width,
                  MARKER_HEIGHT, flags);
     HDC dc = GetDC(window);
     HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
@@ -74,8 +123,8 @@ void PaintMarkerRows(HWND window, uint32_t leftLongWhite)
     // Row 0 belongs to the left image, row 1 to the right one.
     int shortRow = leftLongWhite ? 1 : 0;
     int longRow = leftLongWhite ? 0 : 1;
-    FillMarkerRow(dc, shortRow, 1, marker, black);
-    FillMarkerRow(dc, longRow, 3, marker, black);
+    FillMarkerRow(dc, shortRow, 1, width, marker, black);
+    FillMarkerRow(dc, longRow, 3, width, marker, black);
 
     ReleaseDC(window, dc);
     if (!palettized) DeleteObject(marker);
@@ -161,9 +210,11 @@ HWND CreateMarkerWindow(HINSTANCE instance)
 {
     // The reference comes first: the window procedure runs from the creation on.
     if (!RegisterMarkerClass(instance) || !HoldModuleForWindow()) return NULL;
+    RECT monitor = HostMonitorRect(NULL, GetCurrentThreadId());
     HWND window = CreateWindowExA(MARKER_WINDOW_EX_STYLE, MARKER_CLASS_NAME, MARKER_WINDOW_TITLE,
-                                  WS_POPUP, 0, ScreenHeight() - MARKER_HEIGHT, ScreenWidth(),
-                                  MARKER_HEIGHT, NULL, NULL, instance, NULL);
+                                  WS_POPUP, monitor.left, monitor.bottom - MARKER_HEIGHT,
+                                  monitor.right - monitor.left, MARKER_HEIGHT, NULL, NULL,
+                                  instance, NULL);
     if (window) {
         ShowWindow(window, SW_SHOWNA);
         UpdateWindow(window);

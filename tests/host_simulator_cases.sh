@@ -102,12 +102,28 @@ case $case_name in
     expect 2 '--eye-order takes 0, 1, both or registry' --eye-order left
     expect 2 '--frames takes 1 to 1000, not 0' --frames 0
     expect 2 '--present takes on or off, not yes' --present yes
+    expect 2 '--monitor takes all or 0 to 15, not 16' --monitor 16
+    expect 2 '--monitor 1: the desktop has 1 monitor$' --monitor 1 --rect off --present off
     expect 2 'no .png pictures in empty' --decode empty
     expect 2 'unknown option --colour' --colour blue
     expect 2 '--out needs a value' --out
     expect 2 'cannot write to output folder .*blocker' --out blocker/pictures
     expect 0 'LeftLongWhite to set' --help
     ls blocker* >/dev/null
+    ;;
+  monitors)
+    # On the two-monitor screen: the host's window on each monitor in turn, the marker read from
+    # the screen at that monitor's bottom edge.
+    expect 0 '^all markers match \(10 of 10\)' --monitor all --rect off --present off --eye-order 0 --out both
+    for monitor in '0 \(0,0 800x600\) +screen row 59[89]' '1 \(800,0 1024x768\) +screen row 76[67]'; do
+      expect_line "^0 +QEL_DD8InterlaceStart +window row [01] +monitor $monitor "
+    done
+    expect_line '^0 +QEL_DD8InterlaceStart +window row 0 +monitor 1 \(800,0 1024x768\) +screen row 766 +256 +1024 +blue +short +short +match$'
+    expect_line '^1 +QEL_DD8InterlaceReversed 1 +window row 1 +monitor 1 \(800,0 1024x768\) +screen row 767 +256 +1024 +blue +short +short +match$'
+    [ -s both/eye0-screen-bottom-monitor1-reversed.png ] || { echo "FAILED: no picture of monitor 1"; failures=$((failures + 1)); }
+    expect 0 '^all markers match \(6 of 6\)' --monitor 1 --rect off --present off --eye-order 0 --out second
+    expect_line '^0 +QEL_DD8InterlaceStart +window row 1 +monitor 1 \(800,0 1024x768\) +screen row 767 +768 +1024 +blue +long +long +match$'
+    expect 2 '--monitor 2: the desktop has 2 monitors' --monitor 2 --rect off --present off
     ;;
   wrong-presented)
     cp "$plugins/read_only_plugin.dll" "$plugins/swapped_plugin.dll" .

@@ -140,13 +140,14 @@ TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
 const std::map<std::string, std::set<std::string>> ExpectedImports = {
     {"advapi32.dll", {"RegCloseKey", "RegEnumValueA", "RegOpenKeyExA"}},
     {"gdi32.dll", {"CreateSolidBrush", "DeleteObject", "GetDeviceCaps", "GetStockObject"}},
-    {"kernel32.dll", {"FreeLibrary", "GetCurrentThreadId", "GetModuleHandleA", "GetModuleHandleExA",
-                      "GetProcAddress"}},
+    {"kernel32.dll", {"FreeLibrary", "GetCurrentProcessId", "GetCurrentThreadId", "GetModuleHandleA",
+                      "GetModuleHandleExA", "GetProcAddress"}},
     {"user32.dll", {"BeginPaint", "CreateWindowExA", "DefWindowProcA", "DestroyWindow", "EndPaint",
-                    "FillRect", "GetClassInfoA", "GetDC", "GetSystemMetrics",
-                    "GetWindowThreadProcessId", "IsWindow", "LoadCursorA", "RegisterClassA",
-                    "ReleaseDC", "SendMessageA", "SetWindowPos", "ShowWindow", "UnregisterClassA",
-                    "UpdateWindow"}},
+                    "EnumThreadWindows", "FillRect", "GetClassInfoA", "GetDC", "GetForegroundWindow",
+                    "GetGUIThreadInfo", "GetMonitorInfoA", "GetSystemMetrics",
+                    "GetWindowThreadProcessId", "IsWindow", "IsWindowVisible", "LoadCursorA",
+                    "MonitorFromWindow", "RegisterClassA", "ReleaseDC", "SendMessageA", "SetWindowPos",
+                    "ShowWindow", "UnregisterClassA", "UpdateWindow"}},
 };
 
 TEST(ModuleFile, ImportsExactlyTheSystemFunctionsThePluginCalls)

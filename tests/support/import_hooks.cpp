@@ -126,6 +126,19 @@ ImportCounts CurrentImportCounts()
 }
 
 namespace {
+// Points the module's import of `function` at `standIn`, or back at the real function (kept in
+// `real` the first time) when `on` is false. False when the module does not import it.
+template <typename F>
+bool SwapImport(HMODULE module, const char *dll, const char *function, F standIn, F &real, bool on)
+{
+    F wanted = on ? standIn : real;
+    if (!wanted) return false; // never stood in: the system's function is in place
+    F previous = reinterpret_cast<F>(
+        HookImport(module, dll, function, reinterpret_cast<void *>(wanted)));
+    if (previous && previous != standIn) real = previous;
+    return previous != nullptr;
+}
+
 int(WINAPI *realGetSystemMetrics)(int);
 int standInWidth, standInHeight;
 
@@ -135,16 +148,30 @@ int WINAPI StandInGetSystemMetrics(int index)
     if (index == SM_CYSCREEN) return standInHeight;
     return realGetSystemMetrics(index);
 }
+
+BOOL(WINAPI *realGetMonitorInfoA)(HMONITOR, MONITORINFO *);
+RECT standInMonitor;
+
+BOOL WINAPI StandInGetMonitorInfoA(HMONITOR monitor, MONITORINFO *info)
+{
+    BOOL found = realGetMonitorInfoA(monitor, info);
+    if (found && !(info->dwFlags & MONITORINFOF_PRIMARY))
+        info->rcMonitor = info->rcWork = standInMonitor;
+    return found;
+}
 } // namespace
 
 void StandInScreenSize(HMODULE module, int width, int height)
 {
     standInWidth = width;
     standInHeight = height;
-    void *wanted = width ? reinterpret_cast<void *>(StandInGetSystemMetrics)
-                         : reinterpret_cast<void *>(realGetSystemMetrics);
-    if (!wanted) return; // never stood in: the system's answers are in place
-    void *previous = HookImport(module, "user32.dll", "GetSystemMetrics", wanted);
-    if (previous != reinterpret_cast<void *>(StandInGetSystemMetrics))
-        realGetSystemMetrics = reinterpret_cast<int(WINAPI *)(int)>(previous);
+    SwapImport(module, "user32.dll", "GetSystemMetrics", &StandInGetSystemMetrics,
+               realGetSystemMetrics, width != 0);
+}
+
+bool StandInMonitorRect(HMODULE module, const RECT *rect)
+{
+    if (rect) standInMonitor = *rect;
+    return SwapImport(module, "user32.dll", "GetMonitorInfoA", &StandInGetMonitorInfoA,
+                      realGetMonitorInfoA, rect != nullptr);
 }

@@ -24,3 +24,8 @@ ImportCounts CurrentImportCounts();
 // SM_CYSCREEN (everything else as the system does), as after a display-mode change; width 0
 // puts the system's answers back.
 void StandInScreenSize(HMODULE module, int width, int height);
+
+// Makes the module's GetMonitorInfoA answer `rect` (as rcMonitor and rcWork) for every monitor
+// but the primary, as after a display-mode change of that monitor; null puts the system's
+// answers back. False when the module does not import GetMonitorInfoA.
+bool StandInMonitorRect(HMODULE module, const RECT *rect);

@@ -1,6 +1,7 @@
-// Reading the interlace marker window back through its device context.
+// Reading the interlace marker window back through its device context, or from the screen.
 #include "support/marker_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 void PumpMessages(DWORD milliseconds)
@@ -33,14 +34,21 @@ BOOL CALLBACK CollectMarkerWindow(HWND window, LPARAM list)
 
 COLORREF MarkerColour() { return ScreenDepth() == 8 ? RGB(255, 255, 255) : RGB(0, 0, 255); }
 
-int RunLength(HDC dc, int row, int width)
+int RunLength(const std::vector<COLORREF> &row)
 {
-    int run = 0;
+    size_t run = 0;
     COLORREF marker = MarkerColour();
-    while (run < width && GetPixel(dc, run, row) == marker) ++run;
-    for (int x = run; x < width; ++x)
-        if (GetPixel(dc, x, row) != RGB(0, 0, 0)) return -1;
-    return run;
+    while (run < row.size() && row[run] == marker) ++run;
+    for (size_t x = run; x < row.size(); ++x)
+        if (row[x] != RGB(0, 0, 0)) return -1;
+    return int(run);
+}
+
+std::vector<COLORREF> DcRow(HDC dc, int row, int width)
+{
+    std::vector<COLORREF> pixels(size_t(width > 0 ? width : 0));
+    for (int x = 0; x < width; ++x) pixels[size_t(x)] = GetPixel(dc, x, row);
+    return pixels;
 }
 } // namespace
 
@@ -75,9 +83,57 @@ Rows ReadRows(HWND window, int width)
 {
     PumpMessages(100);
     HDC dc = GetDC(window);
-    Rows rows = {RunLength(dc, 0, width), RunLength(dc, 1, width)};
+    Rows rows = {RunLength(DcRow(dc, 0, width)), RunLength(DcRow(dc, 1, width))};
     ReleaseDC(window, dc);
     return rows;
+}
+
+namespace {
+// Copied in one blit: a pixel read at a time from the screen is slow.
+std::vector<COLORREF> ScreenPixels(RECT area)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height; // top-down
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HDC screen = GetDC(nullptr), copy = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<COLORREF> pixels;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(copy, bitmap);
+        BitBlt(copy, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        const DWORD *pixel = static_cast<const DWORD *>(bits);
+        for (int i = 0; i < width * height; ++i)
+            pixels.push_back(RGB((pixel[i] >> 16) & 0xFF, (pixel[i] >> 8) & 0xFF, pixel[i] & 0xFF));
+        SelectObject(copy, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+} // namespace
+
+Rows ReadScreenRows(RECT area)
+{
+    PumpMessages(100);
+    const LONG width = area.right - area.left;
+    std::vector<COLORREF> pixels =
+        ScreenPixels(RECT{area.left, area.bottom - 2, area.right, area.bottom});
+    if (pixels.size() != size_t(2 * width)) return Rows{-1, -1};
+    return Rows{RunLength(std::vector<COLORREF>(pixels.begin(), pixels.begin() + width)),
+                RunLength(std::vector<COLORREF>(pixels.begin() + width, pixels.end()))};
+}
+
+int CountMarkerPixels(RECT area)
+{
+    std::vector<COLORREF> pixels = ScreenPixels(area);
+    return int(std::count(pixels.begin(), pixels.end(), MarkerColour()));
 }
 
 Rows ExpectedRows(unsigned eyeOrder, int width)

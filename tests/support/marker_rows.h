@@ -1,5 +1,6 @@
 // Reading the interlace marker window the way a user sees it: which of this process's windows
-// are marker windows, and the run lengths on the window's two rows.
+// are marker windows, and the run lengths on the window's two rows or on a monitor's last two
+// screen rows.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +34,14 @@ RECT WindowRect(HWND window);
 
 // Pumps this thread's messages for a moment first, so that pending repaints have happened.
 Rows ReadRows(HWND window, int width = ScreenWidth());
+
+// The same for the last two rows of `area` (a monitor's rectangle, in virtual-screen
+// coordinates) as the screen's device context shows them, from the area's left edge over its
+// width; both -1 when they cannot be read. Pumps this thread's messages for a moment first.
+Rows ReadScreenRows(RECT area);
+// How many of the screen's pixels in `area` are marker colour. Under Wine a read that crosses
+// the X screen's right or bottom edge comes back black: keep areas inside it.
+int CountMarkerPixels(RECT area);
 
 // What a window `width` pixels wide shows for an eye order: row 0 the left image's run.
 Rows ExpectedRows(unsigned eyeOrder, int width = ScreenWidth());

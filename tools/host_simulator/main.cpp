@@ -55,6 +55,31 @@ bool PrepareOutputFolder(const std::string &folder, std::string &full, std::stri
     return true;
 }
 
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, RECT *, LPARAM list)
+{
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoA(monitor, &info);
+    auto *monitors = reinterpret_cast<std::vector<RECT> *>(list);
+    monitors->insert(info.dwFlags & MONITORINFOF_PRIMARY ? monitors->begin() : monitors->end(), info.rcMonitor);
+    return TRUE;
+}
+
+// The desktop's monitors: the primary first (monitor 0), then the others as the system lists them.
+std::vector<RECT> Monitors()
+{
+    std::vector<RECT> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+    return monitors;
+}
+
+// "monitor 1 (800,0 1024x768)"
+std::string MonitorName(size_t index, const RECT &rect)
+{
+    return "monitor " + std::to_string(index) + " (" + std::to_string(rect.left) + "," + std::to_string(rect.top) +
+           " " + std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top) + ")";
+}
+
 // A real Direct3D 8 device on a small window of the host's own, as a windowed host has.
 struct HostDevice {
     WindowedDevice windowed;
@@ -79,6 +104,7 @@ struct Host {
     HostDevice device;
     std::string outFolder;
     Report report;
+    std::vector<RECT> monitors; // the primary first
 
     void SavePictures(const std::string &name, const SurfaceImage &image)
     {
@@ -194,56 +220,80 @@ struct Host {
         return nullptr;
     }
 
-    // Reads the window's two rows, checks them against the eye order, and pictures the bottom
-    // of the screen as the window shows it.
-    void CheckWindowRows(uint32_t eyeOrder, const char *step, const std::string &picture)
+    // Reads the last two rows of the monitor from the screen, checks them against the eye order
+    // and that the marker window covers them, and pictures them.
+    void CheckWindowRows(uint32_t eyeOrder, const char *step, size_t monitor, const std::string &picture)
     {
         PumpMessages(300);
-        const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+        const RECT &area = monitors[monitor];
+        const std::string monitorName = MonitorName(monitor, area);
+        const int width = area.right - area.left;
+        const RECT strip = {area.left, area.bottom - 2, area.right, area.bottom};
         HWND window = FindMarkerWindow();
         if (!window) {
-            report.Marker(eyeOrder, step, "window", "window", "no marker window", DecodedRow{false, 0, {}}, screenWidth,
-                          "a window", false);
+            report.Marker(eyeOrder, step, "window", monitorName.c_str(), "no marker window", DecodedRow{false, 0, {}},
+                          width, "a window", false);
             return;
         }
-        HDC dc = GetDC(window);
-        bool palettized = GetDeviceCaps(dc, BITSPIXEL) == 8;
+        RECT placed = {};
+        GetWindowRect(window, &placed);
+        report.Check(EqualRect(&placed, &strip) != FALSE,
+                     "the marker window is at " + std::to_string(placed.left) + "," + std::to_string(placed.top) +
+                         ", not over the last two rows of " + monitorName);
+        Picture rows;
+        report.Check(CaptureScreen(strip, rows), "cannot read the screen's last two rows on " + monitorName);
+        rows.pixels.resize(size_t(width) * 2, Rgb{0, 0, 0});
+        HDC screen = GetDC(nullptr);
+        bool palettized = GetDeviceCaps(screen, BITSPIXEL) == 8;
+        ReleaseDC(nullptr, screen);
         Picture bottom;
-        bottom.width = uint32_t(screenWidth);
+        bottom.width = uint32_t(width);
         bottom.height = 16;
         bottom.pixels.assign(size_t(bottom.width) * bottom.height, Rgb{0, 0, 0});
         for (int y = 0; y < 2; ++y) {
-            std::vector<Rgb> row;
-            for (int x = 0; x < screenWidth; ++x) {
-                COLORREF c = GetPixel(dc, x, y);
-                row.push_back({GetRValue(c), GetGValue(c), GetBValue(c)});
-            }
+            std::vector<Rgb> row(rows.pixels.begin() + size_t(y) * width, rows.pixels.begin() + size_t(y + 1) * width);
             for (int copy = 0; copy < 4; ++copy)
                 std::copy(row.begin(), row.end(), bottom.pixels.begin() + size_t(8 + 4 * y + copy) * bottom.width);
             bool shortRow = (y == 0) == (eyeOrder == 0);
-            uint32_t want = shortRow ? screenWidth / 4 : 3 * screenWidth / 4;
+            uint32_t want = shortRow ? width / 4 : 3 * width / 4;
             Rgb colour = palettized ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
             DecodedRow decoded = DecodeRow(row);
             bool match = decoded.isMarker && decoded.run == want && (want == 0 || decoded.colour == colour);
-            report.Marker(eyeOrder, step, "window row " + std::to_string(y), "window",
-                          ("screen row " + std::to_string(screenHeight - 2 + y)).c_str(),
-                          decoded, screenWidth, shortRow ? "short" : "long", match);
+            report.Marker(eyeOrder, step, "window row " + std::to_string(y), monitorName.c_str(),
+                          ("screen row " + std::to_string(strip.top + y)).c_str(), decoded, width,
+                          shortRow ? "short" : "long", match);
         }
-        ReleaseDC(window, dc);
         Save(picture, bottom);
+    }
+
+    // A window of the host's, shown and active on the monitor: where the plug-in puts its marker.
+    // (The device's window stays hidden: it only makes surfaces.)
+    static HWND OpenHostWindowOn(const RECT &area)
+    {
+        HWND window = CreateWindowExA(0, "static", "qelsim host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, area.left + 40,
+                                      area.top + 40, 240, 160, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        SetForegroundWindow(window);
+        PumpMessages(100);
+        return window;
     }
 
     void Interlace(uint32_t eyeOrder)
     {
-        report.Check(plugin.hooks.InterlaceStart(0, 0) == 0, "QEL_DD8InterlaceStart failed");
-        std::string prefix = "eye" + std::to_string(eyeOrder) + "-screen-bottom";
-        CheckWindowRows(eyeOrder, "QEL_DD8InterlaceStart", prefix + ".png");
-        report.Check(plugin.hooks.InterlaceReversed(0, 0, 1) == 0, "QEL_DD8InterlaceReversed failed");
-        CheckWindowRows(eyeOrder ? 0 : 1, "QEL_DD8InterlaceReversed 1", prefix + "-reversed.png");
-        report.Check(plugin.hooks.InterlaceReversed(0, 0, 0) == 0, "QEL_DD8InterlaceReversed failed");
-        report.Check(plugin.hooks.InterlaceStop(0, 0) == 0, "QEL_DD8InterlaceStop failed");
-        PumpMessages(50);
-        report.Check(FindMarkerWindow() == nullptr, "the marker window is still open after QEL_DD8InterlaceStop");
+        for (size_t monitor = 0; monitor < monitors.size(); ++monitor) {
+            if (options.monitor != EVERY_MONITOR && size_t(options.monitor) != monitor) continue;
+            HWND hostWindow = OpenHostWindowOn(monitors[monitor]);
+            report.Check(plugin.hooks.InterlaceStart(0, 0) == 0, "QEL_DD8InterlaceStart failed");
+            std::string prefix = "eye" + std::to_string(eyeOrder) + "-screen-bottom" +
+                                 (monitor ? "-monitor" + std::to_string(monitor) : "");
+            CheckWindowRows(eyeOrder, "QEL_DD8InterlaceStart", monitor, prefix + ".png");
+            report.Check(plugin.hooks.InterlaceReversed(0, 0, 1) == 0, "QEL_DD8InterlaceReversed failed");
+            CheckWindowRows(eyeOrder ? 0 : 1, "QEL_DD8InterlaceReversed 1", monitor, prefix + "-reversed.png");
+            report.Check(plugin.hooks.InterlaceReversed(0, 0, 0) == 0, "QEL_DD8InterlaceReversed failed");
+            report.Check(plugin.hooks.InterlaceStop(0, 0) == 0, "QEL_DD8InterlaceStop failed");
+            PumpMessages(50);
+            report.Check(FindMarkerWindow() == nullptr, "the marker window is still open after QEL_DD8InterlaceStop");
+            DestroyWindow(hostWindow);
+        }
     }
 
     // Presented frames fill a window of the image size, which must lie on the screen to be read,
@@ -338,6 +388,16 @@ int main(int argc, char **argv)
                 GetSystemMetrics(SM_CYSCREEN), GetDeviceCaps(screen, BITSPIXEL),
                 host.device.paletteReadable ? "readable" : "not readable");
     ReleaseDC(nullptr, screen);
+    host.monitors = Monitors();
+    std::string monitors;
+    for (size_t i = 0; i < host.monitors.size(); ++i)
+        monitors += (i ? ", " : "") + MonitorName(i, host.monitors[i]);
+    std::printf("monitors: %s\n", monitors.c_str());
+    if (options.monitor != EVERY_MONITOR && size_t(options.monitor) >= host.monitors.size()) {
+        std::fprintf(stderr, "qelsim_host: --monitor %d: the desktop has %u monitor%s\n", options.monitor,
+                     unsigned(host.monitors.size()), host.monitors.size() == 1 ? "" : "s");
+        return EXIT_BAD_INPUT;
+    }
     std::printf("images: %ux%u %s, slot %u%s\n", options.width, options.height, options.format->name, options.slot,
                 options.interlace && options.slot != 0 ? " (interlace needs slot 0: skipped)" : "");
     if (options.present)

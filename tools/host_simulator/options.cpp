@@ -19,6 +19,9 @@ void PrintHelp()
         "  --rect on|off          also mark a side-by-side pair of rectangles (default on)\n"
         "  --interlace on|off     also open the interlace marker window and reverse it\n"
         "                         (default on; slot 0 only)\n"
+        "  --monitor N|all        the monitor the host's window is on (active) while the\n"
+        "                         interlace window is open, 0 the primary (default 0); its rows\n"
+        "                         are read from that monitor's bottom edge. all: each in turn\n"
         "  --present on|off       also render, mark and present frames on a window in the\n"
         "                         display's format, page flipping and side by side, and read\n"
         "                         each one back from the screen (default on)\n"
@@ -108,6 +111,17 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error)
                 return false;
             }
             options.eyeOrder = value;
+        } else if (option == "--monitor") {
+            char *end = nullptr;
+            unsigned long monitor = std::strtoul(value.c_str(), &end, 10);
+            if (value == "all") {
+                options.monitor = EVERY_MONITOR;
+            } else if (value.empty() || *end || monitor > unsigned(MAX_MONITOR)) {
+                error = "--monitor takes all or 0 to " + std::to_string(MAX_MONITOR) + ", not " + value;
+                return false;
+            } else {
+                options.monitor = int(monitor);
+            }
         } else if (option == "--out") {
             options.out = value;
         } else if (option == "--decode") {

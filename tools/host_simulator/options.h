@@ -11,6 +11,7 @@
 const uint32_t MAX_IMAGE_SIDE = 8192, MAX_FRAMES = 1000;
 const uint32_t MIN_PRESENTED_SIDE = 8; // smaller images are not presented
 const int EXIT_MISMATCH = 1, EXIT_BAD_INPUT = 2;
+const int EVERY_MONITOR = -1, MAX_MONITOR = 15;
 
 struct Options {
     std::string plugin; // empty: QELSIM_DD8.dll beside the host
@@ -20,6 +21,8 @@ struct Options {
     bool rect = true, interlace = true, present = true;
     uint32_t frames = 1;           // frame pairs presented on each presentation path
     std::string eyeOrder = "both"; // 0, 1, both, registry
+    int monitor = 0;                // where the host's window is for the interlace window (0:
+                                    // the primary); EVERY_MONITOR: on each in turn
     std::string out = "qelsim-host-output";
     std::vector<std::string> decode; // pictures or folders to decode instead of running a cycle
 };

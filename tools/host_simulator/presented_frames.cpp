@@ -24,7 +24,7 @@ void PumpMessages()
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-// The screen's pixels under the window's client area, copied with GDI (the device's own front
+// The screen's pixels under the window's client area (or any area), copied with GDI (the device's own front
 // buffer copy is not a trustworthy source), in the colours the back buffer format can hold.
 class ScreenReader {
 public:
@@ -55,6 +55,12 @@ public:
     {
         POINT origin = {0, 0};
         ClientToScreen(window_, &origin);
+        return CaptureAt(origin, picture);
+    }
+
+    // The pixels from `origin` (virtual-screen coordinates) on.
+    bool CaptureAt(POINT origin, Picture &picture)
+    {
         HDC screen = GetDC(nullptr);
         bool copied = BitBlt(memoryDc_, 0, 0, int(width_), int(height_), screen, origin.x, origin.y, SRCCOPY);
         ReleaseDC(nullptr, screen);
@@ -99,6 +105,17 @@ private:
     HGDIOBJ old_ = nullptr;
     uint32_t *bits_ = nullptr;
 };
+
+} // namespace
+
+bool CaptureScreen(RECT area, Picture &picture)
+{
+    ScreenReader reader(nullptr, uint32_t(area.right - area.left), uint32_t(area.bottom - area.top),
+                        *FindFormatRule("X8R8G8B8"));
+    return reader.CaptureAt(POINT{area.left, area.top}, picture);
+}
+
+namespace {
 
 // A windowed device whose back buffer is the window's client area, on a topmost window at the
 // screen's top left so that nothing covers what is read back.

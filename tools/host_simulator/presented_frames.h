@@ -3,11 +3,14 @@
 // back buffer, one Present per eye) and side by side (both eyes in a lockable back buffer).
 #pragma once
 
+#include <windows.h>
+
 #include <stdint.h>
 
 #include <string>
 
 #include "options.h"
+#include "pictures.h"
 #include "plugin_hooks.h"
 #include "report.h"
 
@@ -15,3 +18,7 @@
 // every frame, and prints each path's eye sequence. Captures go to subfolders of outFolder.
 void PresentFramePairs(const Options &options, const PluginHooks &hooks, uint32_t eyeOrder,
                        const std::string &outFolder, Report &report);
+
+// The screen's pixels in `area` (virtual-screen coordinates), copied with GDI as the presented
+// frames are, in 8-bit RGB. False when the copy fails.
+bool CaptureScreen(RECT area, Picture &picture);
