@@ -128,7 +128,7 @@ run_bundle() {
   reasons=$(grep '^    skipped ' "$out/$label.txt" | sed 's/^    skipped [^:]*: //' | sort -u)
   echo "skip reasons:"
   echo "$reasons"
-  local bits=${geometry##*x} size=${geometry%x*}
+  local bits=${geometry##*x}
   [ "$bits" = 24 ] && bits=32
   while read -r reason; do
     case $reason in
@@ -136,7 +136,6 @@ run_bundle() {
       "no reason given") fail "a case skipped without a reason" ;;
       "desktop is "*" bits per pixel; "*) [[ $reason == "desktop is $bits bits per pixel; this case needs "* ]] || fail "wrong: $reason" ;;
       "desktop has "*) [[ $reason == "desktop has 1 monitor; this case needs "* ]] || fail "wrong: $reason" ;;
-      "screen is "*) [[ $reason == "screen is $size; this case needs "* ]] || fail "wrong: $reason" ;;
     esac
   done <<<"$reasons"
   local needed
@@ -167,7 +166,7 @@ expect_case() {
 }
 
 run_bundle depth24 1024x768x24 "desktop is 32 bits per pixel; this case needs 16" \
-  "desktop is 32 bits per pixel; this case needs 8"
+  "desktop is 32 bits per pixel; this case needs 8" "desktop has 1 monitor; this case needs 2"
 expect_case depth24 presented_frames_test PresentedFrames.ReadBackOnA32BitDesktop passed
 expect_case depth24 presented_frames_test PresentedFrames.ReadBackOnA16BitDesktop skipped
 expect_case depth24 interlace_window_test InterlaceWindow.BlueOnA32BitDesktop passed
@@ -195,7 +194,7 @@ grep -qx "$p passed, $((f + 1)) failed, $s skipped" "$out/crash.txt" || fail "th
 stop_session
 
 run_bundle depth16 800x600x16 "desktop is 16 bits per pixel; this case needs 32" \
-  "desktop is 16 bits per pixel; this case needs 8"
+  "desktop is 16 bits per pixel; this case needs 8" "desktop has 1 monitor; this case needs 2"
 expect_case depth16 presented_frames_test PresentedFrames.ReadBackOnA16BitDesktop passed
 expect_case depth16 presented_frames_test PresentedFrames.ReadBackOnA32BitDesktop skipped
 expect_case depth16 interlace_window_test InterlaceWindow.BlueOnA16BitDesktop passed

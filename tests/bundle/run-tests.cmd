@@ -31,6 +31,7 @@ set run=tools\test_runner.exe run
 %run% gtest leak_test
 %run% gtest interlace_window_test
 %run% gtest interlace_hooks_test
+%run% gtest marker_window_monitors_test
 %run% gtest presented_frames_test
 %run% gtest scenario_host_test
 %run% check public_header_c89

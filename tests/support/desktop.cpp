@@ -31,11 +31,3 @@ std::string NeedsMonitors(int count)
     return "desktop has " + std::to_string(monitors) + (monitors == 1 ? " monitor" : " monitors") +
            "; this case needs " + std::to_string(count);
 }
-
-std::string NeedsScreenSize(int width, int height)
-{
-    const int w = ScreenWidth(), h = ScreenHeight();
-    if (w == width && h == height) return "";
-    return "screen is " + std::to_string(w) + "x" + std::to_string(h) + "; this case needs " + std::to_string(width) +
-           "x" + std::to_string(height);
-}

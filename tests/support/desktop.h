@@ -1,6 +1,7 @@
 // What this machine's desktop is: its primary screen's size and bits per pixel and its monitor
 // count, read from the system, and the skip for a case that needs a desktop of another kind
-// (which a test cannot set up on someone's machine). Such a case skips, naming what the desktop
+// (which a test cannot set up on someone's machine); a test that depends on the screen's size
+// reads it rather than needing one. Such a case skips, naming what the desktop
 // has and what it needs; it never fails for it and never passes without running.
 #pragma once
 
@@ -18,7 +19,6 @@ int MonitorCount();
 // ("desktop is 32 bits per pixel; this case needs 16").
 std::string NeedsScreenDepth(int bitsPerPixel);
 std::string NeedsMonitors(int count);
-std::string NeedsScreenSize(int width, int height);
 
 // In a test body or fixture SetUp: skips the case, with the reason, when `need` is not met.
 #define SKIP_UNLESS_DESKTOP(need)                                                                  \
