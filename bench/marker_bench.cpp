@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "support/device_double.h"
-#include "support/format_rules.h"
 #include "support/hook_workout.h"
 #include "support/import_hooks.h"
 #include "support/plugin_module.h"
 #include "support/real_device.h"
 #include "support/surface_double.h"
 #include "surface/surface.h"
+#include "tools/host_support/format_rules.h"
 
 namespace {
 

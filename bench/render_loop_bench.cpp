@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/plugin_module.h"
 #include "tools/host_simulator/eye_scene.h"
+#include "tools/host_support/windowed_device.h"
 
 namespace {
 
@@ -42,8 +44,7 @@ int64_t MedianTicks(std::vector<int64_t> values)
 // A windowed device presenting on a window of the screen, with two lockable render targets of
 // the given size (one per eye) and an image surface of the same size to compare locks with.
 struct LoopDevice {
-    HWND window = nullptr;
-    IDirect3D8 *d3d = nullptr;
+    WindowedDevice windowed;
     IDirect3DDevice8 *device = nullptr;
     IDirect3DSurface8 *targets[2] = {}, *backBuffer = nullptr, *depth = nullptr, *image = nullptr;
     uint32_t width = 0, height = 0;
@@ -52,27 +53,25 @@ struct LoopDevice {
     {
         width = w;
         height = h;
-        const int shownWidth = std::min(int(w), GetSystemMetrics(SM_CXSCREEN));
-        const int shownHeight = std::min(int(h), GetSystemMetrics(SM_CYSCREEN));
-        window = CreateWindowExA(0, "static", "render loop", WS_POPUP | WS_VISIBLE, 0, 0, shownWidth, shownHeight,
-                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DDISPLAYMODE mode;
-        if (!window || !d3d || FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return false;
-        if (FAILED(CreateWindowedDevice(d3d, window, w, h, mode.Format, 0, &device))) return false;
+        const DeviceWindow window = {"render loop", 0, WS_POPUP | WS_VISIBLE,
+                                     std::min(int(w), GetSystemMetrics(SM_CXSCREEN)),
+                                     std::min(int(h), GetSystemMetrics(SM_CYSCREEN))};
+        std::string error;
+        if (!windowed.Open(window, w, h, 0, error)) return false;
+        device = windowed.Device();
+        SetUpEyeScene(device);
+        const D3DFORMAT format = windowed.DisplayFormat();
         for (IDirect3DSurface8 *&target : targets)
-            if (FAILED(device->CreateRenderTarget(w, h, mode.Format, D3DMULTISAMPLE_NONE, TRUE, &target))) return false;
+            if (FAILED(device->CreateRenderTarget(w, h, format, D3DMULTISAMPLE_NONE, TRUE, &target))) return false;
         device->GetDepthStencilSurface(&depth);
         return SUCCEEDED(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) &&
-               SUCCEEDED(device->CreateImageSurface(w, h, mode.Format, &image));
+               SUCCEEDED(device->CreateImageSurface(w, h, format, &image));
     }
+    // The surfaces go before the device, which `windowed` releases.
     ~LoopDevice()
     {
         for (IDirect3DSurface8 *surface : {targets[0], targets[1], backBuffer, depth, image})
             if (surface) surface->Release();
-        if (device) device->Release();
-        if (d3d) d3d->Release();
-        if (window) DestroyWindow(window);
     }
 
     void RenderEye(int eye, uint32_t frame)

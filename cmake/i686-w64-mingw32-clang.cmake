@@ -20,8 +20,9 @@ set(CMAKE_SYSROOT /usr/${target})
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
   ${gcc_files}/include/c++ ${gcc_files}/include/c++/${target} ${gcc_files}/include/c++/backward)
 # lld finds archive members wherever the archive stands on the line, so the thread library
-# GCC's driver adds by itself can go with the flags.
-set(linker_flags "-fuse-ld=lld -L${gcc_files} -lpthread")
+# GCC's driver adds by itself can go with the flags. The linker is lld 16: lld 14 numbers a
+# module's exports from an empty ordinal 0 instead of from the .def file's first ordinal.
+set(linker_flags "-fuse-ld=lld --ld-path=/usr/bin/ld.lld-16 -L${gcc_files} -lpthread")
 set(CMAKE_EXE_LINKER_FLAGS_INIT ${linker_flags})
 set(CMAKE_SHARED_LINKER_FLAGS_INIT ${linker_flags})
 set(CMAKE_MODULE_LINKER_FLAGS_INIT ${linker_flags})

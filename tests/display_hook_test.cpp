@@ -1,14 +1,17 @@
-// QEL_DD8PreDisplay through the loaded module, as a host calls it: on real Direct3D 8 image
-// surfaces of a real device, and on surface doubles where a surface must misbehave.
+// The display hooks through the loaded module, as a host calls them: QEL_DD8PreDisplay on real
+// Direct3D 8 image surfaces of a real device and on surface doubles where a surface must
+// misbehave, and QEL_DD8PreDisplayRect's rectangles.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "support/device_double.h"
-#include "support/format_rules.h"
 #include "support/plugin_module.h"
 #include "support/real_device.h"
 #include "support/settings_registry.h"
 #include "support/surface_double.h"
 #include "support/surface_image.h"
+#include "tools/host_support/format_rules.h"
 
 namespace {
 
@@ -16,6 +19,8 @@ class DisplayHook : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The rectangle hook loads a slot's settings: none are stored.
+        for (unsigned slot = 0; slot < QEL_DD8_SLOT_COUNT; ++slot) RemoveSettingsKey(slot);
         plugin = LoadPlugin();
         ASSERT_NE(plugin.PreDisplay, nullptr);
     }
@@ -174,14 +179,47 @@ TEST_F(DisplayHook, RightLockRefusedLeavesTheLeftImageMarked)
     EXPECT_TRUE(untouchedRight.Matches());
 }
 
+TEST_F(DisplayHook, RectangleHookMarksBothImagesOfOneSideBySideSurface)
+{
+    SurfaceDouble surface(D3DFMT_X8R8G8B8, 640, 240, 4);
+    ExpectedMemory expected(surface);
+    expected.Paint(239, 0, 80, 0x000000FF, 4);
+    expected.Paint(239, 80, 320, 0, 4);
+    expected.Paint(239, 320, 560, 0x000000FF, 4);
+    expected.Paint(239, 560, 640, 0, 4);
+    RECT leftRect = {0, 0, 320, 240}, rightRect = {320, 0, 640, 240};
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &surface, &leftRect, &surface, &rightRect),
+              RESULT_OK);
+    EXPECT_TRUE(expected.Matches());
+    EXPECT_EQ(surface.Locks(), 4u);
+    EXPECT_EQ(surface.Unlocks(), 4u);
+    EXPECT_TRUE(surface.UsedAsExpected()) << "each lock is released before the next";
+}
+
+TEST_F(DisplayHook, RectangleHookHasTheGeometryChecksOfThePainter)
+{
+    SurfaceDouble left(D3DFMT_X8R8G8B8, 64, 64, 4), right(D3DFMT_X8R8G8B8, 64, 64, 4);
+    ExpectedMemory untouchedLeft(left), untouchedRight(right);
+    RECT good = {0, 0, 40, 40}, wider = {0, 0, 41, 40}, inverted = {40, 0, 0, 40};
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, nullptr, &right, &good), RESULT_BAD_GEOMETRY);
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &good, nullptr, &good), RESULT_BAD_GEOMETRY);
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &good, &right, &wider), RESULT_BAD_GEOMETRY);
+    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &inverted, &right, &inverted),
+              RESULT_BAD_GEOMETRY);
+    EXPECT_EQ(left.Locks() + right.Locks(), 0u);
+    EXPECT_TRUE(untouchedLeft.Matches());
+    EXPECT_TRUE(untouchedRight.Matches());
+}
+
 // How a surface double lies: the pitch its lock reports (a row of pixels is 256 bytes), and
-// whether its GetDesc fails after writing a size of 4096 x 4097 pixels.
+// whether its GetDesc fails after writing a size of 4096 x 4097 pixels, or after writing its
+// true format and size (which a painter that believed it could draw with).
 struct Lie {
     int32_t pitch;
-    bool descriptionFails;
+    bool descriptionFails, writesTrueSize;
 };
-const Lie Honest = {256, false}, ShortPitch = {128, false}, BottomUp = {-256, false},
-          FailedDescription = {256, true};
+const Lie Honest = {256, false, false}, ShortPitch = {128, false, false}, BottomUp = {-256, false, false},
+          FailedDescription = {256, true, false}, FailedTrueDescription = {256, true, true};
 
 struct LyingSurfaceCase {
     const char *label;
@@ -195,6 +233,11 @@ TEST_F(DisplayHook, SurfacesThatLieAboutThemselvesAreRefusedUnwritten)
 {
     const LyingSurfaceCase cases[] = {
         {"both descriptions fail", FailedDescription, FailedDescription, false, RESULT_BAD_ARGUMENT, false, false},
+        // One failing description on the whole-surface hook: that surface reads as 0 x 0, so the
+        // sizes differ and the result is the geometry's, not the format's. These two rows guard
+        // what already worked.
+        {"left description fails", FailedTrueDescription, Honest, false, RESULT_BAD_GEOMETRY, false, false},
+        {"right description fails", Honest, FailedTrueDescription, false, RESULT_BAD_GEOMETRY, false, false},
         {"left description fails, rectangles given", FailedDescription, Honest, true, RESULT_BAD_ARGUMENT, false, false},
         {"right description fails, rectangles given", Honest, FailedDescription, true, RESULT_BAD_ARGUMENT, true, false},
         {"left pitch half a row", ShortPitch, Honest, false, RESULT_LOCK_FAILED, false, false},
@@ -207,8 +250,10 @@ TEST_F(DisplayHook, SurfacesThatLieAboutThemselvesAreRefusedUnwritten)
         SCOPED_TRACE(c.label);
         SurfaceDouble left(x8r8g8b8.code, width, height, SurfaceDouble::LockPitch{c.left.pitch});
         SurfaceDouble right(x8r8g8b8.code, width, height, SurfaceDouble::LockPitch{c.right.pitch});
-        if (c.left.descriptionFails) left.FailDescriptions(x8r8g8b8.code, 4096, 4097);
-        if (c.right.descriptionFails) right.FailDescriptions(x8r8g8b8.code, 4096, 4097);
+        for (auto [surface, lie] : {std::pair<SurfaceDouble *, Lie>{&left, c.left}, {&right, c.right}})
+            if (lie.descriptionFails)
+                surface->FailDescriptions(x8r8g8b8.code, lie.writesTrueSize ? width : 4096,
+                                          lie.writesTrueSize ? height : 4097);
         ExpectedMemory expectedLeft(left), expectedRight(right);
         uint32_t blue = StoredPixel(x8r8g8b8, COLOUR_BLUE);
         if (c.leftMarked) {

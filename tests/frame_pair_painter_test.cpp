@@ -7,9 +7,9 @@
 
 #include "marker/marker.h"
 #include "support/device_double.h"
-#include "support/format_rules.h"
 #include "support/surface_double.h"
 #include "support/surface_image.h"
+#include "tools/host_support/format_rules.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ Palette BlackAt0WhiteAt255()
     return palette;
 }
 
-// Runs the painter on a whole-surface pair and checks both images' last rows: blue on black,
-// or on an 8-bit format the palette's white and black indices (255 and 0), each packed for the
-// surface as a colour whose red is the index.
-void ExpectWholeSurfaceMarker(const FormatRule &format, uint32_t leftLongWhite)
+// Runs the rectangle painter with each rectangle covering its whole surface and checks both
+// images' last rows: blue on black, or on an 8-bit format the palette's white and black indices
+// (255 and 0), each packed for the surface as a colour whose red is the index.
+void ExpectMarkerInWholeSurfaceRectangles(const FormatRule &format, uint32_t leftLongWhite)
 {
     SCOPED_TRACE(testing::Message() << format.name << ", LeftLongWhite " << leftLongWhite);
     const uint32_t width = 64, height = 8;
@@ -55,7 +55,7 @@ TEST(FramePairMarker, MarkerPixelsForEveryDrawableFormat)
 {
     for (const FormatRule &format : FormatRules)
         if (format.drawable)
-            for (uint32_t leftLongWhite : {0u, 1u, 0x80000000u}) ExpectWholeSurfaceMarker(format, leftLongWhite);
+            for (uint32_t leftLongWhite : {0u, 1u, 0x80000000u}) ExpectMarkerInWholeSurfaceRectangles(format, leftLongWhite);
 }
 
 struct RunCase {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the host simulator against the built plug-in (and against wrong ones) under Wine and
 # checks its exit status and what it printed.
-#   host_simulator_cases.sh CASE HOST.exe WRONG_PLUGIN.dll WORK_FOLDER
-# The other wrong plug-ins (read_only_plugin.dll, swapped_plugin.dll, lapse_plugin.dll) are
-# built beside WRONG_PLUGIN.dll.
+#   host_simulator_cases.sh CASE HOST.exe THIRD_WIDTH_PLUGIN.dll WORK_FOLDER
+# The other wrong plug-ins (read_only_plugin.dll, swapped_plugin.dll, lapse_plugin.dll) and the
+# registry_lock.exe helper are built beside THIRD_WIDTH_PLUGIN.dll, the one whose frame-pair
+# marker is a third of the width.
 set -uo pipefail
-case_name=$1 host=$2 wrong_plugin=$3 work=$4
-plugins=$(dirname "$wrong_plugin")
+case_name=$1 host=$2 third_width_plugin=$3 work=$4
+plugins=$(dirname "$third_width_plugin")
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failures=0
@@ -52,7 +53,7 @@ slot0_value() { "$here/wine-exec" reg query 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' 
 case $case_name in
   default-cycle)
     "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
-    expect 0 '^all markers match \(24 of 24\)' --out pictures
+    expect 0 '^all markers match \(36 of 36\)' --out pictures
     key_state 'HKLM\SOFTWARE\QEL' absent "the host left the settings keys it created behind"
     expect 0 'exports: 16 of 16 resolve by name and by ordinal' --out pictures --eye-order 0 --rect off --interlace off
     [ "$(slot0_value)" = absent ] || { echo "FAILED: the host left LeftLongWhite behind"; failures=$((failures + 1)); }
@@ -84,10 +85,10 @@ case $case_name in
     key_state 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' absent "the host left slot 2's key behind"
     "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /f >/dev/null 2>&1
     ;;
-  wrong-plugin)
-    cp "$wrong_plugin" .
-    expect 1 '^markers do not match: 2 of 2 wrong' --plugin "$(basename "$wrong_plugin")" --rect off --interlace off --present off --eye-order 0 --out wrong
-    expect 1 'WRONG' --plugin "$(basename "$wrong_plugin")" --rect off --interlace on --present off --eye-order 0 --out wrong
+  third-width-plugin)
+    cp "$third_width_plugin" .
+    expect 1 '^markers do not match: 2 of 2 wrong' --plugin "$(basename "$third_width_plugin")" --rect off --interlace off --present off --eye-order 0 --out third-width
+    expect 1 'WRONG' --plugin "$(basename "$third_width_plugin")" --rect off --interlace on --present off --eye-order 0 --out third-width
     ;;
   bad-input)
     echo "not a DLL" >not-a-dll.dll
@@ -112,8 +113,9 @@ case $case_name in
     ls blocker* >/dev/null
     ;;
   presented)
-    # Both eye orders, read back from this screen (QEL_TEST_SCREEN) with the rows above compared.
-    expect 0 '^all markers match \(20 of 20\)' --rect off --interlace off --frames 2 --out pictures
+    # Both eye orders, read back from this screen (QEL_TEST_SCREEN) with the rows above compared,
+    # after the pass with the stored order (none here: 0).
+    expect 0 '^all markers match \(30 of 30\)' --rect off --interlace off --frames 2 --out pictures
     for eye in 0 1; do
       for path in 'page flipping' 'side by side'; do
         for frame in 1 2; do
@@ -152,6 +154,46 @@ case $case_name in
     cp -r good/eye0-side-by-side unmarked && convert -size 320x480 xc:'#808080' unmarked/frame003-left.png
     expect 1 'unmarked.frame003-left.png: no eye marker' --decode unmarked
     expect 1 'sequence of 6 frames: the eyes do not alternate; 1 missing, 0 wrong \(L R L R - R\)' --decode unmarked/frame001-left.png unmarked/frame001-right.png unmarked/frame002-left.png unmarked/frame002-right.png unmarked/frame003-left.png unmarked/frame003-right.png
+    ;;
+  stored-eye-order)
+    # The first pass runs the stored eye order, named in a line of its own, before the two the
+    # host sets; the stored value is there again afterwards.
+    key='HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0'
+    "$here/wine-exec" reg add "$key" /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    expect 0 '^all markers match \(6 of 6\)' --rect off --interlace off --present off --out stored
+    expect_line '^slot 0: LeftLongWhite 1 \(stored\)$'
+    [ "$(grep -E '^[01] +QEL_DD8PreDisplay ' <<<"$output" | awk '{print $1}' | tr -d '\n')" = 110011 ] ||
+      { echo "FAILED: the passes are not the stored order 1, then 0 and 1:"; echo "$output"; failures=$((failures + 1)); }
+    "$here/wine-exec" reg query "$key" /v LeftLongWhite 2>/dev/null | grep -q '0x1' ||
+      { echo "FAILED: the stored LeftLongWhite 1 is gone"; failures=$((failures + 1)); }
+    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
+    expect 0 '^all markers match \(2 of 2\)' --eye-order registry --rect off --interlace off --present off --out stored
+    expect_line '^slot 0: LeftLongWhite not set \(0\)$'
+    expect_line '^0 +QEL_DD8PreDisplay +left +surface .* short +short +match$'
+    key_state 'HKLM\SOFTWARE\QEL' absent "--eye-order registry wrote the settings keys"
+    ;;
+  registry-denied)
+    # Without the right to write the slot's key (or to create it under its parent), the host
+    # names the two ways on and stops before touching anything: the value, the keys, the
+    # pictures folder. --eye-order registry writes nothing and runs.
+    lock=$plugins/registry_lock.exe
+    key='HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0'
+    refused='cannot write HKLM.SOFTWARE.QEL.FENNOCK.ZARBO(.0)? \(error 5, access denied\).*elevated command prompt.*--eye-order registry.*nothing was changed'
+    "$here/wine-exec" reg add "$key" /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    "$here/wine-exec" "$lock" lock 'SOFTWARE\QEL\FENNOCK\ZARBO\0'
+    expect 2 "$refused" --out denied
+    expect_line '^slot 0: LeftLongWhite 1 \(stored\)$'
+    [ ! -e denied ] || { echo "FAILED: the refused run made its pictures folder"; failures=$((failures + 1)); }
+    "$here/wine-exec" reg query "$key" /v LeftLongWhite 2>/dev/null | grep -q '0x1' ||
+      { echo "FAILED: the refused run changed LeftLongWhite"; failures=$((failures + 1)); }
+    expect 0 '^all markers match' --eye-order registry --rect off --interlace off --present off --out stored
+    "$here/wine-exec" "$lock" unlock 'SOFTWARE\QEL\FENNOCK\ZARBO\0'
+    "$here/wine-exec" reg delete "$key" /f >/dev/null 2>&1
+    "$here/wine-exec" "$lock" lock 'SOFTWARE\QEL\FENNOCK\ZARBO'
+    expect 2 "$refused" --out denied
+    key_state "$key" absent "the refused run created the slot's key"
+    "$here/wine-exec" "$lock" unlock 'SOFTWARE\QEL\FENNOCK\ZARBO'
+    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac

@@ -1,9 +1,10 @@
 // The lifecycle hooks through the loaded module: argument checks before any registry read, the
-// loading and unloading of a slot's settings, the queue output, and the no-op hooks' calling
+// loading and unloading of a slot's settings, the queue output, and every hook's calling
 // convention.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "support/painted_eye_order.h"
 #include "support/plugin_module.h"
@@ -126,29 +127,32 @@ TEST_F(Lifecycle, PreQueueClearsTheHostsOutput)
     EXPECT_EQ(plugin.PreQueue(0xFFFFFFFF, 0, 0, 0, 0, 0, 0xFFFFFFFF, nullptr), RESULT_OK);
 }
 
-// Pushes `count` arguments, calls the hook, and reports how many bytes of arguments were still
-// on the stack when it returned. A __cdecl hook leaves them all for the caller to remove.
-uint32_t ArgumentBytesLeftByHook(void *hook, uint32_t count, ResultCode *result)
+// Pushes `count` 32-bit arguments as a C caller does (arguments[0] last, next to the return
+// address), calls the hook, and reports how many bytes of arguments were still on the stack
+// when it returned. A __cdecl hook leaves them all for the caller to remove; a __stdcall one
+// would have removed its own.
+uint32_t ArgumentBytesLeftByHook(void *hook, const uint32_t *arguments, uint32_t count, ResultCode *result)
 {
     uint32_t left;
-    asm volatile("movl %%esp, %%esi\n\t"
-                 "movl %[count], %%ecx\n"
+    asm volatile("movl %%esp, %%esi\n"
                  "1:\n\t"
                  "testl %%ecx, %%ecx\n\t"
                  "jz 2f\n\t"
-                 "pushl $0xA5A5A5A5\n\t"
+                 "pushl -4(%%edi,%%ecx,4)\n\t"
                  "decl %%ecx\n\t"
                  "jmp 1b\n"
                  "2:\n\t"
-                 "call *%[hook]\n\t"
+                 "call *%%ebx\n\t"
                  "movl %%esi, %%edx\n\t"
                  "subl %%esp, %%edx\n\t"
                  "movl %%esi, %%esp\n\t"
-                 : "=a"(*result), "=d"(left)
-                 : [hook] "b"(hook), [count] "D"(count)
-                 : "ecx", "esi", "memory", "cc");
+                 : "=a"(*result), "=d"(left), "+c"(count)
+                 : "b"(hook), "D"(arguments)
+                 : "esi", "memory", "cc");
     return left;
 }
+
+uint32_t Argument(const void *pointer) { return uint32_t(reinterpret_cast<uintptr_t>(pointer)); }
 
 TEST_F(Lifecycle, HooksThatReadNoArgumentAcceptWhateverTheHostPasses)
 {
@@ -164,19 +168,53 @@ TEST_F(Lifecycle, HooksThatReadNoArgumentAcceptWhateverTheHostPasses)
         {"PostPause", reinterpret_cast<void *>(plugin.PostPause)},
         {"Configure", reinterpret_cast<void *>(plugin.Configure)},
     };
+    const uint32_t arguments[8] = {0xA5A5A5A5, 0xA5A5A5A5, 0xA5A5A5A5, 0xA5A5A5A5,
+                                   0xA5A5A5A5, 0xA5A5A5A5, 0xA5A5A5A5, 0xA5A5A5A5};
     for (const auto &h : hooks) {
         ASSERT_NE(h.hook, nullptr) << h.name;
         for (uint32_t count : {0u, 1u, 8u}) {
             ResultCode result = 0xDEAD;
-            EXPECT_EQ(ArgumentBytesLeftByHook(h.hook, count, &result), 4 * count)
+            EXPECT_EQ(ArgumentBytesLeftByHook(h.hook, arguments, count, &result), 4 * count)
                 << h.name << " with " << count << " arguments";
             EXPECT_EQ(result, RESULT_OK) << h.name;
         }
     }
-    // A hook that reads its arguments leaves them on the stack too.
-    ResultCode result = 0xDEAD;
-    EXPECT_EQ(ArgumentBytesLeftByHook(reinterpret_cast<void *>(plugin.PreDeinitialize), 2, &result), 8u);
-    EXPECT_EQ(result, RESULT_BAD_ARGUMENT) << "slot 0xA5A5A5A5 is out of range";
+}
+
+// Each hook that takes arguments, called with its own count of them, valid ones: it succeeds
+// (so it read them where a C caller put them) and leaves them all on the stack.
+TEST_F(Lifecycle, HooksThatTakeArgumentsLeaveThemForTheCallerToRemove)
+{
+    SurfaceDouble left(D3DFMT_X8R8G8B8, 8, 1, 4), right(D3DFMT_X8R8G8B8, 8, 1, 4);
+    RECT rect = {0, 0, 8, 1};
+    uint32_t queue = 7;
+    const uint32_t object = Argument(&RequiredObject);
+    struct {
+        const char *name;
+        void *hook;
+        std::vector<uint32_t> arguments;
+    } const hooks[] = {
+        {"PostInitialize", reinterpret_cast<void *>(plugin.PostInitialize), {0, 1, 1, object, 1}},
+        {"PostInitializeEx", reinterpret_cast<void *>(plugin.PostInitializeEx), {0, 1, 1, object, 1}},
+        {"PreDeinitialize", reinterpret_cast<void *>(plugin.PreDeinitialize), {0, 1}},
+        {"PreQueue", reinterpret_cast<void *>(plugin.PreQueue), {1, 2, 3, 4, 5, 6, 7, Argument(&queue)}},
+        {"PreDisplay", reinterpret_cast<void *>(plugin.PreDisplay), {0, 0, 0, Argument(&left), Argument(&right)}},
+        {"PreDisplayRect", reinterpret_cast<void *>(plugin.PreDisplayRect),
+         {0, 0, 0, Argument(&left), Argument(&rect), Argument(&right), Argument(&rect)}},
+        {"InterlaceStart", reinterpret_cast<void *>(plugin.InterlaceStart), {0, 0}},
+        {"InterlaceReversed", reinterpret_cast<void *>(plugin.InterlaceReversed), {0, 0, 1}},
+        {"InterlaceStop", reinterpret_cast<void *>(plugin.InterlaceStop), {0, 0}},
+    };
+    for (const auto &h : hooks) {
+        SCOPED_TRACE(testing::Message() << h.name << " with its " << h.arguments.size() << " arguments");
+        ASSERT_NE(h.hook, nullptr);
+        ResultCode result = 0xDEAD;
+        EXPECT_EQ(ArgumentBytesLeftByHook(h.hook, h.arguments.data(), uint32_t(h.arguments.size()), &result),
+                  4 * h.arguments.size());
+        EXPECT_EQ(result, RESULT_OK);
+    }
+    EXPECT_EQ(queue, 0u) << "PreQueue wrote its output where its eighth argument pointed";
+    EXPECT_EQ(PaintedRunLength(left), 2) << "PreDisplay and PreDisplayRect marked the pair";
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The built module file itself, read as a host's loader sees it: machine, export table (names
-// and ordinals), import table and version resource.
+// and ordinals), import table, security flags and version resource; and the host simulator's
+// file beside it: manifest, version resource and debug directory.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "QELSIM_DD8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,13 +17,17 @@
 
 namespace {
 
-std::string ModulePath()
+// A file in this program's folder, where the build puts the module and the tools.
+std::string BesideThisProgram(const char *name)
 {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + "QELSIM_DD8.dll";
+    return folder.substr(0, folder.find_last_of("\\/") + 1) + name;
 }
+
+std::string ModulePath() { return BesideThisProgram("QELSIM_DD8.dll"); }
+std::string HostSimulatorPath() { return BesideThisProgram("qelsim_host.exe"); }
 
 // A PE32 file in memory, with RVAs translated through its section table.
 class PeFile {
@@ -82,6 +89,9 @@ TEST(ModuleFile, IsA32BitDll)
 
 TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
 {
+    // Written out here on purpose, not taken from the hook list in plugin/hooks.h that the
+    // loaders, the type checks and the wrong plug-ins are built from: this test must not trust
+    // the code it checks.
     const std::map<std::string, DWORD> expected = {
         {"QEL_DD8PostInitialize", 1},  {"QEL_DD8PreDeinitialize", 2}, {"QEL_DD8PreStart", 3},
         {"QEL_DD8PostStart", 4},       {"QEL_DD8PreQueue", 5},        {"QEL_DD8PostQueue", 6},
@@ -107,6 +117,9 @@ TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
         EXPECT_NE(functions[nameOrdinals[i]], 0u) << "ordinal " << ordinal << " has no code";
     }
     EXPECT_EQ(actual, expected);
+    // Ordinals count from 1 with no empty entry in the address table, as the .def file has them.
+    EXPECT_EQ(exports->Base, 1u);
+    EXPECT_EQ(exports->NumberOfFunctions, expected.size()) << "entries in the address table";
     std::set<DWORD> usedOrdinals;
     for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
         if (functions[i]) usedOrdinals.insert(exports->Base + i);
@@ -183,6 +196,19 @@ TEST(ModuleFile, DeclaresWindowsXpAsItsOldestSystem)
     EXPECT_EQ(header.MajorSubsystemVersion * 100 + header.MinorSubsystemVersion, 501);
 }
 
+// What Windows security scanners read in the header: the module may be loaded anywhere
+// (DYNAMIC_BASE), its data never runs (NX_COMPAT), and it has no structured exception handlers
+// (NO_SEH), so it needs no SafeSEH table.
+TEST(ModuleFile, DeclaresRelocatableNonExecutableDataAndNoExceptionHandlers)
+{
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid());
+    const WORD flags = pe.Nt()->OptionalHeader.DllCharacteristics;
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NO_SEH);
+}
+
 // The module ships stripped and small: only the plug-in's own code, data, tables and resource.
 TEST(ModuleFile, IsStrippedAndAtMost16KB)
 {
@@ -203,19 +229,33 @@ std::string VersionString(const std::vector<char> &info, const char *name)
     return std::string(value, length ? length - 1 : 0);
 }
 
-TEST(ModuleFile, VersionResourceDescribesTheModule)
+// The file's whole version resource; empty when it has none.
+std::vector<char> VersionInfo(const std::string &path)
 {
     DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeA(ModulePath().c_str(), &handle);
-    ASSERT_NE(size, 0u);
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
     std::vector<char> info(size);
-    ASSERT_TRUE(GetFileVersionInfoA(ModulePath().c_str(), 0, size, info.data()));
+    if (size && !GetFileVersionInfoA(path.c_str(), 0, size, info.data())) info.clear();
+    return info;
+}
 
-    EXPECT_EQ(VersionString(info, "FileVersion"), QEL_PROJECT_VERSION);
-    EXPECT_EQ(VersionString(info, "ProductVersion"), QEL_PROJECT_VERSION);
+TEST(ModuleFile, VersionResourceDescribesTheModule)
+{
+    std::vector<char> info = VersionInfo(ModulePath());
+    ASSERT_FALSE(info.empty());
+
+    // The numbers a host compiles against (the public header's) are the module's.
+    const std::string headerVersion = std::to_string(QEL_DD8_VERSION_MAJOR) + "." +
+                                      std::to_string(QEL_DD8_VERSION_MINOR) + "." +
+                                      std::to_string(QEL_DD8_VERSION_PATCH);
+    EXPECT_EQ(headerVersion, QEL_PROJECT_VERSION);
+    EXPECT_EQ(VersionString(info, "FileVersion"), headerVersion);
+    EXPECT_EQ(VersionString(info, "ProductVersion"), headerVersion);
     EXPECT_EQ(VersionString(info, "OriginalFilename"), "QELSIM_DD8.dll");
     EXPECT_NE(VersionString(info, "ProductName"), "");
     EXPECT_NE(VersionString(info, "FileDescription").find("Direct3D 8"), std::string::npos);
+    // The licence's copyright line (LICENSE).
+    EXPECT_EQ(VersionString(info, "LegalCopyright"), "Copyright (c) 2026 The QELSIM_DD8 authors");
 
     VS_FIXEDFILEINFO *fixed = nullptr;
     UINT length = 0;
@@ -223,7 +263,59 @@ TEST(ModuleFile, VersionResourceDescribesTheModule)
     char numbers[32];
     std::snprintf(numbers, sizeof(numbers), "%u.%u.%u", unsigned(HIWORD(fixed->dwFileVersionMS)),
                   unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)));
-    EXPECT_EQ(std::string(numbers), QEL_PROJECT_VERSION);
+    EXPECT_EQ(std::string(numbers), headerVersion);
+}
+
+// The host simulator writes HKEY_LOCAL_MACHINE: its manifest runs it asInvoker, so that Windows
+// never redirects those writes to a per-user copy the plug-in does not read, and names the
+// systems it was written for.
+TEST(HostSimulatorFile, ManifestRunsItAsInvokerOnTheSystemsItNames)
+{
+    HMODULE file = LoadLibraryExA(HostSimulatorPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(file, nullptr) << HostSimulatorPath();
+    HRSRC resource = FindResourceA(file, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)); // RT_MANIFEST
+    ASSERT_NE(resource, nullptr) << "no manifest";
+    const char *text = static_cast<const char *>(LockResource(LoadResource(file, resource)));
+    const std::string manifest(text, SizeofResource(file, resource));
+    FreeLibrary(file);
+
+    EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+              std::string::npos)
+        << manifest;
+    const char *systems[] = {
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", // Windows Vista
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // Windows 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // Windows 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // Windows 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // Windows 10 and 11
+    };
+    for (const char *system : systems)
+        EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + system + "\"/>"), std::string::npos)
+            << system;
+}
+
+TEST(HostSimulatorFile, HasAVersionResource)
+{
+    std::vector<char> info = VersionInfo(HostSimulatorPath());
+    ASSERT_FALSE(info.empty()) << "no version resource";
+    EXPECT_EQ(VersionString(info, "OriginalFilename"), "qelsim_host.exe");
+    EXPECT_EQ(VersionString(info, "FileVersion"), QEL_PROJECT_VERSION);
+    EXPECT_EQ(VersionString(info, "LegalCopyright"), "Copyright (c) 2026 The QELSIM_DD8 authors");
+}
+
+// A CodeView entry names its PDB after the signature, the 16-byte identity and the age; the
+// simulator ships without a PDB, so it must have no such entry with an empty name.
+TEST(HostSimulatorFile, HasNoDebugEntryWithoutAPdbName)
+{
+    PeFile pe(HostSimulatorPath());
+    ASSERT_TRUE(pe.Valid());
+    const IMAGE_DATA_DIRECTORY &directory = pe.Directory(IMAGE_DIRECTORY_ENTRY_DEBUG);
+    if (directory.VirtualAddress == 0) return;
+    const IMAGE_DEBUG_DIRECTORY *entry = pe.AtRva<IMAGE_DEBUG_DIRECTORY>(directory.VirtualAddress);
+    for (DWORD i = 0; i < directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY); ++i, ++entry) {
+        if (entry->Type != IMAGE_DEBUG_TYPE_CODEVIEW) continue;
+        EXPECT_NE(pe.StringAtRva(entry->AddressOfRawData + 24), "") << "a debug entry names no PDB";
+    }
 }
 
 } // namespace

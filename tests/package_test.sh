@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The release archive as a user gets it: made from this build tree, unpacked into an empty
-# folder, it holds exactly the listed files with matching checksums, its .reg files import, its
-# PDB (clang builds) belongs to its DLL, and the host simulator run from that folder marks
+# folder, it holds exactly the listed files with matching checksums, its README names nothing
+# else, its licence and change log belong to this release, its .reg files import, its PDB
+# (clang builds) belongs to its DLL and names the real sources, the example host builds with
+# the line in its first comment and runs, and the host simulator run from that folder marks
 # every image through the DLL beside it.
 #   package_test.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail
@@ -16,13 +18,28 @@ unzip -q "$zip"
 cd "$(basename "$zip" .zip)"
 
 expected="QELSIM_DD8.dll QELSIM_DD8.lib README.md SHA256SUMS include/QELSIM_DD8.h libQELSIM_DD8.dll.a
-qelsim_host.exe"
+qelsim_host.exe LICENSE CHANGELOG.md examples/minimal_host.c"
 for slot in 0 1 2 3; do expected+=" registry/slot$slot-eye-order-0.reg registry/slot$slot-eye-order-1.reg"; done
 [ -f "$build_dir/bin/QELSIM_DD8.pdb" ] && expected+=" QELSIM_DD8.pdb"
 diff <(echo $expected | tr ' ' '\n' | LC_ALL=C sort) <(find . -type f -printf '%P\n' | LC_ALL=C sort) ||
   { echo "the archive's files differ from the list above (< expected, > found)"; exit 1; }
 sha256sum -c --quiet SHA256SUMS
 cmp QELSIM_DD8.dll "$build_dir/bin/QELSIM_DD8.dll"
+
+# The README is the package's own: every path and command in it is in this folder.
+"$root/tests/wine-exec" ./qelsim_host.exe --help >"$out/host-help.txt"
+# A GCC tree's package has no PDB; the release, built with clang, has.
+bash "$root/tests/package_readme_test.sh" . "$out/host-help.txt" QELSIM_DD8.pdb
+
+# The licence's copyright line, named in both READMEs, and a change log entry for this release.
+version=$(basename "$PWD" | sed -E 's/^QELSIM_DD8-(.*)-win32$/\1/')
+grep -qxF "Copyright (c) 2026 The QELSIM_DD8 authors" LICENSE || { echo "LICENSE lacks the copyright line"; exit 1; }
+grep -q '`LICENSE`' README.md && grep -q '`LICENSE`' "$root/README.md" ||
+  { echo "a README does not name LICENSE"; exit 1; }
+for release in "$version" 1.0.0; do
+  grep -qE "^## \[$release\] - [0-9]{4}-[0-9]{2}-[0-9]{2}$" CHANGELOG.md ||
+    { echo "CHANGELOG.md has no entry '## [$release] - DATE'"; exit 1; }
+done
 
 # Both import libraries name the 16 hooks, undecorated as the C calling convention makes them.
 for library in QELSIM_DD8.lib libQELSIM_DD8.dll.a; do
@@ -38,12 +55,21 @@ if [ -f QELSIM_DD8.pdb ]; then
   found=$(llvm-pdbutil-14 dump --summary QELSIM_DD8.pdb | sed -n 's/^ *GUID: //p')
   [ "$wanted" = "$found" ] || { echo "the DLL asks for PDB $wanted, the PDB is $found"; exit 1; }
   base=$(i686-w64-mingw32-objdump -p QELSIM_DD8.dll | awk '$1 == "ImageBase" {print $2}')
-  rva=$(i686-w64-mingw32-objdump -p QELSIM_DD8.dll | awk '$1 == "[" && $2 == "7]" && $3 == "+base[" {print $5}')
+  rva=$(i686-w64-mingw32-objdump -p QELSIM_DD8.dll | awk '$3 == "+base[" && $4 == "7]" {print $5}')
   symbol=$(llvm-symbolizer-14 --obj=QELSIM_DD8.dll "0x$(printf '%x' $((0x$base + 0x$rva)))")
   case $symbol in
     QEL_DD8PreDisplay*display_hooks.cpp*) ;;
     *) echo "the PDB resolves ordinal 7 to: $symbol"; exit 1 ;;
   esac
+  # Every source it names is a file: the plug-in's under the tree it was built from, the rest
+  # the system's headers.
+  source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build_dir/CMakeCache.txt")
+  sources=$(llvm-pdbutil-14 dump --files QELSIM_DD8.pdb | sed -n 's/^- (MD5: [0-9A-F]*) //p' | sort -u)
+  [ "$(grep -c "^$source/" <<<"$sources")" -ge 8 ] || { echo "the PDB names these sources:"; echo "$sources"; exit 1; }
+  while read -r file; do
+    [[ $file == "$source"/* || $file == /usr/* ]] && [ -f "$file" ] ||
+      { echo "the PDB names the source $file"; exit 1; }
+  done <<<"$sources"
 fi
 
 # A .reg file sets its slot's eye order; the slot's key goes again if it was not there before.
@@ -58,6 +84,40 @@ for order in 1 0; do
 done
 [ $existed = 1 ] || "$root/tests/wine-exec" reg delete "$key" /f >/dev/null 2>&1
 
+# The example host, built as its first comment says, then run from this folder against the
+# DLL beside it, with slot 0's eye order as the test prefix has it and then with its .reg file
+# for eye order 1.
+build_line=$(sed -n 's/^ *mingw-w64: *//p' examples/minimal_host.c)
+[[ $build_line == i686-w64-mingw32-gcc* ]] || { echo "no mingw-w64 build line in the example: '$build_line'"; exit 1; }
+bash -c "$build_line"
+i686-w64-mingw32-gcc -std=c89 -pedantic -Wall -Wextra -Werror -Iinclude -fsyntax-only examples/minimal_host.c
+key='HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0'
+stored=$("$root/tests/wine-exec" reg query "$key" /v LeftLongWhite 2>/dev/null | tr -d '\r' |
+  awk '$1 == "LeftLongWhite" {print $3}') || true
+existed=0
+"$root/tests/wine-exec" reg query "$key" >/dev/null 2>&1 && existed=1
+restore_slot0() {
+  if [ -n "$stored" ]; then
+    "$root/tests/wine-exec" reg add "$key" /v LeftLongWhite /t REG_DWORD /d "$stored" /f >/dev/null 2>&1
+  elif [ $existed = 1 ]; then
+    "$root/tests/wine-exec" reg delete "$key" /v LeftLongWhite /f >/dev/null 2>&1 || true
+  else
+    "$root/tests/wine-exec" reg delete "$key" /f >/dev/null 2>&1 || true
+  fi
+}
+trap restore_slot0 EXIT
+"$root/tests/wine-exec" ./minimal_host.exe | tee "$out/minimal-host.log"
+"$root/tests/wine-exec" reg import registry/slot0-eye-order-1.reg >/dev/null 2>&1
+"$root/tests/wine-exec" ./minimal_host.exe | tee "$out/minimal-host-eye-order-1.log"
+grep -q '^eye order 1: ' "$out/minimal-host-eye-order-1.log" ||
+  { echo "the example host did not see eye order 1 after slot0-eye-order-1.reg"; exit 1; }
+
+# "Import a .reg file, run the simulator": it names the stored order first, and every marker
+# matches, the stored order's pass among them.
 "$root/tests/wine-exec" ./qelsim_host.exe --out "$out/pictures" | tee "$out/host.log"
+grep -q '^slot 0: LeftLongWhite 1 (stored)' "$out/host.log" ||
+  { echo "the host simulator did not report the imported eye order"; exit 1; }
 tail -n 1 "$out/host.log" | grep -q "^all markers match" ||
   { echo "the host simulator from the unpacked folder did not match all markers"; exit 1; }
+restore_slot0
+trap - EXIT

@@ -17,9 +17,9 @@
 
 #include "marker/marker.h"
 #include "support/device_double.h"
-#include "support/format_rules.h"
 #include "support/surface_double.h"
 #include "support/surface_image.h"
+#include "tools/host_support/format_rules.h"
 
 namespace {
 

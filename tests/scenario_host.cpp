@@ -1,7 +1,8 @@
 // A host that unloads, reloads and loads the plug-in twice, the ways a real host may, or runs
 // DPI unaware on a scaled display; run by scenario_host_test with one scenario per process,
 // so that a crash ends only that process.
-// Exit status 0: every check held; 1: a check failed (each is printed); 2: unknown scenario.
+// Exit status 0: every check held; 1: a check failed (each is printed); 2: unknown scenario;
+// 4: the scenario's conditions were not met, nothing was checked (the reason is printed).
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 namespace {
 
 int failures;
+const char *skipReason;
 
 void Check(bool holds, const char *what, int line)
 {
@@ -288,15 +290,20 @@ void StartsAndStopsOnSeveralThreadsAtOnce()
 // scaled screen metrics, the marker window must still cover the last two physical rows.
 void UnawareHostOnAScaledDisplay()
 {
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    const int physicalWidth = ScreenWidth();
     SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
-    const int scaledWidth = ScreenWidth();
+    if (ScreenWidth() == physicalWidth) {
+        // An unscaled screen would only repeat the plain interlace tests.
+        skipReason = "the screen metrics of a DPI-unaware thread were not scaled";
+        return;
+    }
     PluginModule plugin = LoadPlugin();
     CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
     HWND window = OnlyMarkerWindow();
     CHECK(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()) == DPI_AWARENESS_UNAWARE);
 
     SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
-    if (scaledWidth == ScreenWidth()) std::fprintf(stderr, "note: the screen metrics were not scaled\n");
     CHECK(window && WindowRect(window) == (RECT{0, ScreenHeight() - 2, ScreenWidth(), ScreenHeight()}));
     CHECK(window && ReadRows(window) == ExpectedRows(0));
     CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
@@ -326,7 +333,12 @@ int main(int argc, char **argv)
         RemoveSettingsKey(0);
         scenario.run();
         CHECK(accessViolations == 0);
-        return failures ? 1 : 0;
+        if (failures) return 1;
+        if (skipReason) {
+            std::fprintf(stderr, "skipped: %s\n", skipReason);
+            return 4;
+        }
+        return 0;
     }
     std::fprintf(stderr, "usage: scenario_host SCENARIO\n");
     return 2;

@@ -8,8 +8,13 @@
 
 namespace {
 
-// Runs one scenario of the host program and expects it to end by itself with status 0.
-void ExpectHostScenarioHolds(const char *scenario)
+// The host program's exit status when a scenario's conditions were not met and nothing was
+// checked.
+const DWORD SCENARIO_SKIPPED = 4;
+
+// Runs one scenario of the host program and returns its exit status; a host that does not end
+// by itself within a minute fails the test and is ended.
+DWORD RunHostScenario(const char *scenario)
 {
     char path[MAX_PATH];
     std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
@@ -18,8 +23,11 @@ void ExpectHostScenarioHolds(const char *scenario)
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                               nullptr, &startup, &process));
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+        return 0xFFFFFFFF;
+    }
     if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the host hung";
         TerminateProcess(process.hProcess, 3);
@@ -27,11 +35,20 @@ void ExpectHostScenarioHolds(const char *scenario)
     }
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u) << "exit status 0x" << std::hex << exitCode
-                            << " (1: a check failed, printed above; 0xC0000005: it crashed)";
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return exitCode;
 }
+
+void ExpectExitStatus0(DWORD exitCode)
+{
+    EXPECT_EQ(exitCode, 0u) << "exit status 0x" << std::hex << exitCode
+                            << " (1: a check failed, printed above; 4: skipped, the reason printed "
+                               "above; 0xC0000005: it crashed)";
+}
+
+// Runs one scenario of the host program and expects it to end by itself with status 0.
+void ExpectHostScenarioHolds(const char *scenario) { ExpectExitStatus0(RunHostScenario(scenario)); }
 
 TEST(PluginLifetime, ReloadAtTheSameAndAnotherAddress) { ExpectHostScenarioHolds("ReloadAtTheSameAndAnotherAddress"); }
 TEST(PluginLifetime, TwoCopies) { ExpectHostScenarioHolds("TwoCopies"); }
@@ -43,7 +60,7 @@ TEST(PluginLifetime, UnloadWhileAnotherThreadDispatchesTheWindow)
 }
 
 // The system DPI of a new process comes from the user's LogPixels value (under Wine at once;
-// Windows applies it at the next sign-in, and the scenario then runs unscaled).
+// Windows applies it at the next sign-in, and the test then says it was skipped).
 TEST(DisplayScale, UnawareHostAt150PercentGetsExactRows)
 {
     HKEY desktop;
@@ -58,12 +75,16 @@ TEST(DisplayScale, UnawareHostAt150PercentGetsExactRows)
     ASSERT_EQ(RegSetValueExA(desktop, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&scaled),
                              sizeof(scaled)),
               ERROR_SUCCESS);
-    ExpectHostScenarioHolds("UnawareHostOnAScaledDisplay");
+    const DWORD exitCode = RunHostScenario("UnawareHostOnAScaledDisplay");
     if (hadValue)
         RegSetValueExA(desktop, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&original), sizeof(original));
     else
         RegDeleteValueA(desktop, "LogPixels");
     RegCloseKey(desktop);
+    if (exitCode == SCENARIO_SKIPPED)
+        GTEST_SKIP() << "a DPI-unaware host's screen metrics were not scaled at LogPixels 144: "
+                        "there was no scaled display to test";
+    ExpectExitStatus0(exitCode);
 }
 
 } // namespace

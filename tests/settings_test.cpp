@@ -1,6 +1,6 @@
 // The eye-order settings in Wine's real registry, seen through QEL_DD8PreDisplayRect: which
-// values are found, what they mean, when they are read, reading them again while other threads
-// mark pairs, and the rectangle hook itself.
+// values are found, what they mean, when they are read, and reading them again while other
+// threads mark pairs.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -174,38 +174,6 @@ TEST_F(Settings, SlotFourIsRefusedAndNothingIsLoaded)
     EXPECT_TRUE(untouchedRight.Matches());
     // The whole-surface hook never loads; slot 0 still has its zeroed eye order.
     EXPECT_EQ(PaintedLeftRun(plugin, 0), 2);
-}
-
-TEST_F(Settings, OneSurfaceHoldsBothImagesSideBySide)
-{
-    SurfaceDouble surface(D3DFMT_X8R8G8B8, 640, 240, 4);
-    ExpectedMemory expected(surface);
-    expected.Paint(239, 0, 80, 0x000000FF, 4);
-    expected.Paint(239, 80, 320, 0, 4);
-    expected.Paint(239, 320, 560, 0x000000FF, 4);
-    expected.Paint(239, 560, 640, 0, 4);
-    RECT leftRect = {0, 0, 320, 240}, rightRect = {320, 0, 640, 240};
-    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &surface, &leftRect, &surface, &rightRect),
-              RESULT_OK);
-    EXPECT_TRUE(expected.Matches());
-    EXPECT_EQ(surface.Locks(), 4u);
-    EXPECT_EQ(surface.Unlocks(), 4u);
-    EXPECT_TRUE(surface.UsedAsExpected()) << "each lock is released before the next";
-}
-
-TEST_F(Settings, RectangleHookHasTheGeometryChecksOfThePainter)
-{
-    SurfaceDouble left(D3DFMT_X8R8G8B8, 64, 64, 4), right(D3DFMT_X8R8G8B8, 64, 64, 4);
-    ExpectedMemory untouchedLeft(left), untouchedRight(right);
-    RECT good = {0, 0, 40, 40}, wider = {0, 0, 41, 40}, inverted = {40, 0, 0, 40};
-    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, nullptr, &right, &good), RESULT_BAD_GEOMETRY);
-    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &good, nullptr, &good), RESULT_BAD_GEOMETRY);
-    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &good, &right, &wider), RESULT_BAD_GEOMETRY);
-    EXPECT_EQ(plugin.PreDisplayRect(0, 0, nullptr, &left, &inverted, &right, &inverted),
-              RESULT_BAD_GEOMETRY);
-    EXPECT_EQ(left.Locks() + right.Locks(), 0u);
-    EXPECT_TRUE(untouchedLeft.Matches());
-    EXPECT_TRUE(untouchedRight.Matches());
 }
 
 TEST_F(Settings, ReadingSlotsAgainNeverShowsAMarkingThreadAnotherEyeOrder)

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "support/device_double.h"
-#include "support/format_rules.h"
 #include "support/surface_double.h"
 #include "support/surface_image.h"
 #include "surface/surface.h"
+#include "tools/host_support/format_rules.h"
 
 namespace {
 

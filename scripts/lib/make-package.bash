@@ -2,7 +2,8 @@
 # Makes the release archive from a built tree: make-package.bash BUILD_DIR OUT_DIR writes
 # OUT_DIR/QELSIM_DD8-<version>-win32.zip and prints its path. The archive holds one folder:
 # the module (and its PDB when the tree was built with clang), import libraries for MSVC (.lib)
-# and mingw (.dll.a), the public header, the host simulator, the README, .reg files for each
+# and mingw (.dll.a), the public header, the example host's source, the host simulator, the
+# package's own README (packaging/README.md), the licence, the change log, .reg files for each
 # slot's eye order and SHA256SUMS. Files carry the commit's time (or SOURCE_DATE_EPOCH), so one
 # build gives one archive.
 set -euo pipefail
@@ -21,9 +22,11 @@ folder=$stage/$name
 
 cmake --install "$build_dir" --prefix "$folder" >/dev/null
 llvm-dlltool-14 -m i386 -d "$source/plugin/QELSIM_DD8.def" -D QELSIM_DD8.dll -l "$folder/QELSIM_DD8.lib"
-mkdir -p "$folder/include" "$folder/registry"
+mkdir -p "$folder/include" "$folder/examples" "$folder/registry"
 cp "$source/include/QELSIM_DD8.h" "$folder/include/"
-cp "$source/README.md" "$folder/"
+cp "$source/examples/minimal_host.c" "$folder/examples/"
+cp "$source/packaging/README.md" "$folder/README.md"
+cp "$source/LICENSE" "$source/CHANGELOG.md" "$folder/"
 
 # A .reg file per slot and eye order, in the format and line ends the registry editor reads.
 for slot in 0 1 2 3; do
@@ -35,7 +38,8 @@ Windows Registry Editor Version 5.00
 
 ; QELSIM_DD8 slot $slot, eye order $order: $run.
 ; The module is 32-bit: on 64-bit Windows it reads the registry's 32-bit view
-; (HKLM\\SOFTWARE\\WOW6432Node\\QEL\\...). Import this file there with
+; (HKLM\\SOFTWARE\\WOW6432Node\\QEL\\...). Import this file there from an elevated
+; command prompt ("Run as administrator") with
 ;     reg import slot$slot-eye-order-$order.reg /reg:32
 ; A double click or a 64-bit reg.exe writes the 64-bit view, which the module never reads.
 

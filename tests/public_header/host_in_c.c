@@ -1,11 +1,14 @@
 /* A host written in plain C against the public header: it links the module through its import
-   library and calls every hook through the header's pointer types. Built as C89, C99 and C++;
-   prints what differs and exits non-zero. */
+   library and calls every hook through the header's pointer types, the hooks taken from the
+   source tree's one list (plugin/hooks.h, plain macros). Built as C89, C99 and C++, and as C89
+   with QEL_DD8_USE_IMPORT_LIBRARY (the hooks declared dllimport); prints what differs and exits
+   non-zero. */
 #include <windows.h>
 
 #include <stdio.h>
 
 #include "QELSIM_DD8.h"
+#include "plugin/hooks.h"
 
 static int failures = 0;
 
@@ -17,24 +20,19 @@ static void Check(int holds, const char *what)
     }
 }
 
-/* Each hook held in the header's pointer type: a type that does not match the hook's
-   declaration fails to compile. */
-static PFN_QEL_DD8PostInitialize postInitialize = QEL_DD8PostInitialize;
-static PFN_QEL_DD8PreDeinitialize preDeinitialize = QEL_DD8PreDeinitialize;
-static PFN_QEL_DD8PreStart preStart = QEL_DD8PreStart;
-static PFN_QEL_DD8PostStart postStart = QEL_DD8PostStart;
-static PFN_QEL_DD8PreQueue preQueue = QEL_DD8PreQueue;
-static PFN_QEL_DD8PostQueue postQueue = QEL_DD8PostQueue;
-static PFN_QEL_DD8PreDisplay preDisplay = QEL_DD8PreDisplay;
-static PFN_QEL_DD8PostDisplay postDisplay = QEL_DD8PostDisplay;
-static PFN_QEL_DD8PrePause prePause = QEL_DD8PrePause;
-static PFN_QEL_DD8PostPause postPause = QEL_DD8PostPause;
-static PFN_QEL_DD8Configure configure = QEL_DD8Configure;
-static PFN_QEL_DD8InterlaceStart interlaceStart = QEL_DD8InterlaceStart;
-static PFN_QEL_DD8InterlaceStop interlaceStop = QEL_DD8InterlaceStop;
-static PFN_QEL_DD8InterlaceReversed interlaceReversed = QEL_DD8InterlaceReversed;
-static PFN_QEL_DD8PreDisplayRect preDisplayRect = QEL_DD8PreDisplayRect;
-static PFN_QEL_DD8PostInitializeEx postInitializeEx = QEL_DD8PostInitializeEx;
+/* Each hook of the one list (plugin/hooks.h) held in the header's pointer type, as hookName: a
+   type that does not match the hook's declaration fails to compile, and a hook that main below
+   does not call is an unused variable, which fails the build as well. Declared dllimport, a
+   hook's address is in the import table, read at run time: main takes them there. */
+#ifdef QEL_DD8_USE_IMPORT_LIBRARY
+#define QEL_HOLD_HOOK(name, ordinal) static PFN_QEL_DD8##name hook##name;
+#define QEL_TAKE_HOOK(name, ordinal) hook##name = QEL_DD8##name;
+#else
+#define QEL_HOLD_HOOK(name, ordinal) static PFN_QEL_DD8##name hook##name = QEL_DD8##name;
+#define QEL_TAKE_HOOK(name, ordinal)
+#endif
+QEL_DD8_HOOKS(QEL_HOLD_HOOK)
+#undef QEL_HOLD_HOOK
 
 int main(void)
 {
@@ -42,23 +40,26 @@ int main(void)
     unsigned int required = 1;
     RECT empty = {0, 0, 0, 0};
 
+    QEL_DD8_HOOKS(QEL_TAKE_HOOK)
     /* Every hook called through the import library, with arguments it refuses or ignores,
        so that nothing is drawn, read or opened. */
-    Check(preQueue(0, 0, 0, 0, 0, 0, 0, &queue) == QEL_DD8_RESULT_OK && queue == 0,
+    Check(hookPreQueue(0, 0, 0, 0, 0, 0, 0, &queue) == QEL_DD8_RESULT_OK && queue == 0,
           "PreQueue stores 0 and succeeds");
-    Check(postInitialize(0, QEL_DD8_SLOT_COUNT, 1, &required, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
-              postInitializeEx(0, 0, 0, &required, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
-              preDeinitialize(0, QEL_DD8_SLOT_COUNT) == QEL_DD8_RESULT_BAD_ARGUMENT,
+    Check(hookPostInitialize(0, QEL_DD8_SLOT_COUNT, 1, &required, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
+              hookPostInitializeEx(0, 0, 0, &required, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
+              hookPreDeinitialize(0, QEL_DD8_SLOT_COUNT) == QEL_DD8_RESULT_BAD_ARGUMENT,
           "the initialisation hooks refuse a slot past the last or a zero argument");
-    Check(preDisplay(0, 0, NULL, NULL, NULL) == QEL_DD8_RESULT_BAD_GEOMETRY &&
-              preDisplayRect(0, 0, NULL, NULL, &empty, NULL, &empty) == QEL_DD8_RESULT_BAD_GEOMETRY,
+    Check(hookPreDisplay(0, 0, NULL, NULL, NULL) == QEL_DD8_RESULT_BAD_GEOMETRY &&
+              hookPreDisplayRect(0, 0, NULL, NULL, &empty, NULL, &empty) == QEL_DD8_RESULT_BAD_GEOMETRY,
           "the display hooks refuse missing surfaces");
-    Check(interlaceStart(0, 1) == QEL_DD8_RESULT_BAD_ARGUMENT && interlaceStop(0, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
-              interlaceReversed(0, 1, 1) == QEL_DD8_RESULT_BAD_ARGUMENT,
+    Check(hookInterlaceStart(0, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
+              hookInterlaceStop(0, 1) == QEL_DD8_RESULT_BAD_ARGUMENT &&
+              hookInterlaceReversed(0, 1, 1) == QEL_DD8_RESULT_BAD_ARGUMENT,
           "the interlace hooks refuse slot 1");
-    Check(preStart() == QEL_DD8_RESULT_OK && postStart() == QEL_DD8_RESULT_OK && postQueue() == QEL_DD8_RESULT_OK &&
-              postDisplay() == QEL_DD8_RESULT_OK && prePause() == QEL_DD8_RESULT_OK && postPause() == QEL_DD8_RESULT_OK &&
-              configure() == QEL_DD8_RESULT_OK,
+    Check(hookPreStart() == QEL_DD8_RESULT_OK && hookPostStart() == QEL_DD8_RESULT_OK &&
+              hookPostQueue() == QEL_DD8_RESULT_OK && hookPostDisplay() == QEL_DD8_RESULT_OK &&
+              hookPrePause() == QEL_DD8_RESULT_OK && hookPostPause() == QEL_DD8_RESULT_OK &&
+              hookConfigure() == QEL_DD8_RESULT_OK,
           "the hooks that do nothing succeed");
 
     if (failures == 0) printf("public header: all hooks match\n");

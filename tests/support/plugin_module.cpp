@@ -3,41 +3,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int RequiredObject;
-
-namespace {
-template <typename Hook> void Resolve(HMODULE module, const char *name, Hook &hook)
-{
-    hook = reinterpret_cast<Hook>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-}
-} // namespace
 
 PluginModule LoadPlugin(const char *path)
 {
     PluginModule plugin;
-    plugin.module = LoadLibraryA(path);
+    std::string error;
+    plugin.module = LoadPluginLibrary(path, error);
     if (!plugin.module) {
-        std::fprintf(stderr, "cannot load %s: error %lu\n", path, GetLastError());
+        std::fprintf(stderr, "%s\n", error.c_str());
         std::abort();
     }
-    HMODULE m = plugin.module;
-    Resolve(m, "QEL_DD8PostInitialize", plugin.PostInitialize);
-    Resolve(m, "QEL_DD8PreDeinitialize", plugin.PreDeinitialize);
-    Resolve(m, "QEL_DD8PreStart", plugin.PreStart);
-    Resolve(m, "QEL_DD8PostStart", plugin.PostStart);
-    Resolve(m, "QEL_DD8PreQueue", plugin.PreQueue);
-    Resolve(m, "QEL_DD8PostQueue", plugin.PostQueue);
-    Resolve(m, "QEL_DD8PreDisplay", plugin.PreDisplay);
-    Resolve(m, "QEL_DD8PostDisplay", plugin.PostDisplay);
-    Resolve(m, "QEL_DD8PrePause", plugin.PrePause);
-    Resolve(m, "QEL_DD8PostPause", plugin.PostPause);
-    Resolve(m, "QEL_DD8Configure", plugin.Configure);
-    Resolve(m, "QEL_DD8InterlaceStart", plugin.InterlaceStart);
-    Resolve(m, "QEL_DD8InterlaceStop", plugin.InterlaceStop);
-    Resolve(m, "QEL_DD8InterlaceReversed", plugin.InterlaceReversed);
-    Resolve(m, "QEL_DD8PreDisplayRect", plugin.PreDisplayRect);
-    Resolve(m, "QEL_DD8PostInitializeEx", plugin.PostInitializeEx);
+    HookExport exports[HOOK_COUNT];
+    static_cast<PluginHooks &>(plugin) = ResolveHooks(plugin.module, exports);
     return plugin;
 }
 

@@ -1,39 +1,22 @@
-// The real-device fixture: a plain window, Direct3DCreate8, a windowed device.
+// The real-device fixture: a windowed device on a window that is never shown.
 #include "support/real_device.h"
 
 #include <cstring>
+#include <string>
 
 #include "support/surface_double.h"
 
 RealDevice::RealDevice()
 {
-    window_ = CreateWindowA("static", "d3d8 test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
-                            nullptr, GetModuleHandleA(nullptr), nullptr);
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!window_ || !d3d_) return;
-    D3DDISPLAYMODE mode;
-    if (FAILED(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return;
-    D3DPRESENT_PARAMETERS present = {};
-    present.Windowed = TRUE;
-    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    present.BackBufferFormat = mode.Format;
-    present.hDeviceWindow = window_;
-    d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present, &device_);
-}
-
-RealDevice::~RealDevice()
-{
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
+    std::string error; // Device() stays null, and the tests that need it say so
+    device_.Open({"d3d8 test", 0, WS_OVERLAPPEDWINDOW, 64, 64}, 0, 0, 0, error);
 }
 
 IDirect3DSurface8 *RealDevice::CreateImageSurface(uint32_t width, uint32_t height,
                                                   D3DFORMAT format) const
 {
     IDirect3DSurface8 *surface = nullptr;
-    if (!device_ || FAILED(device_->CreateImageSurface(width, height, format, &surface)))
+    if (!Device() || FAILED(Device()->CreateImageSurface(width, height, format, &surface)))
         return nullptr;
     return surface;
 }

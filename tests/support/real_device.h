@@ -6,22 +6,19 @@
 
 #include <vector>
 
+#include "tools/host_support/windowed_device.h"
+
 class RealDevice {
 public:
     RealDevice();
-    ~RealDevice();
-    RealDevice(const RealDevice &) = delete;
-    RealDevice &operator=(const RealDevice &) = delete;
 
     // Null when the platform offers no Direct3D 8 device.
-    IDirect3DDevice8 *Device() const { return device_; }
+    IDirect3DDevice8 *Device() const { return device_.Device(); }
     // A system-memory image surface; the caller releases it. Null on failure.
     IDirect3DSurface8 *CreateImageSurface(uint32_t width, uint32_t height, D3DFORMAT format) const;
 
 private:
-    HWND window_ = nullptr;
-    IDirect3D8 *d3d_ = nullptr;
-    IDirect3DDevice8 *device_ = nullptr;
+    WindowedDevice device_;
 };
 
 // The surface's rows as bytes, rowBytes of each (not the padding up to the pitch).

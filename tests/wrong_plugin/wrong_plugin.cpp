@@ -4,7 +4,8 @@
 //   WRONG_SWAPPED    each image gets the other eye's marker
 //   WRONG_LAPSE      right markers, except that the second pair's right image is left unmarked
 //                    and the third pair gets the eyes swapped
-// The right markers assume eye order 0 (the left image gets the short run).
+// The right markers assume eye order 0 (the left image gets the short run). The export table
+// (exports.cmake) names the hooks defined here; every other hook is QEL_DD8Succeed.
 #include <d3d8.h>
 #include <stdint.h>
 

@@ -4,6 +4,16 @@
 namespace {
 const char VALUE_NAME[] = "LeftLongWhite";
 
+// Why a write failed, and the two ways on.
+std::string WriteRefused(const std::string &keyPath, LONG status)
+{
+    return "cannot write HKLM\\" + keyPath + " (error " + std::to_string(status) +
+           (status == ERROR_ACCESS_DENIED ? ", access denied" : "") +
+           "), which setting LeftLongWhite needs. Run qelsim_host from an elevated command prompt "
+           "(Run as administrator), or use --eye-order registry to check the stored setting "
+           "without writing it";
+}
+
 bool KeyExists(const std::string &path)
 {
     HKEY key;
@@ -23,6 +33,20 @@ void DeleteKeyIfEmpty(const std::string &path)
     RegCloseKey(key);
     if (subkeys == 0 && values == 0) RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
 }
+
+// The stored value's number: its first four data bytes, little-endian, as the plug-in takes it.
+// False when there is no value.
+bool ReadStoredValue(const std::string &keyPath, uint32_t &value)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    BYTE data[256] = {};
+    DWORD size = sizeof(data);
+    LONG status = RegQueryValueExA(key, VALUE_NAME, nullptr, nullptr, data, &size);
+    RegCloseKey(key);
+    value = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    return status == ERROR_SUCCESS;
+}
 } // namespace
 
 EyeOrderSetting::EyeOrderSetting(uint32_t slot)
@@ -32,14 +56,43 @@ EyeOrderSetting::EyeOrderSetting(uint32_t slot)
 
 uint32_t EyeOrderSetting::Stored() const
 {
+    uint32_t value = 0;
+    return ReadStoredValue(keyPath_, value) && value ? 1 : 0;
+}
+
+std::string EyeOrderSetting::Describe() const
+{
+    std::string slot = "slot " + keyPath_.substr(keyPath_.rfind('\\') + 1) + ": " + VALUE_NAME + " ";
+    uint32_t value = 0;
+    if (!ReadStoredValue(keyPath_, value)) return slot + "not set (0)";
+    return slot + std::to_string(value) + (value > 1 ? " (stored; eye order 1)" : " (stored)");
+}
+
+bool EyeOrderSetting::CanSet(std::string &error) const
+{
+    // The slot's key needs its value set; when it is missing, the deepest key there is needs
+    // the keys below it created.
+    std::string path = keyPath_;
+    REGSAM access = KEY_SET_VALUE;
+    while (!KeyExists(path) && path.find('\\') != std::string::npos) {
+        path.erase(path.rfind('\\'));
+        access = KEY_CREATE_SUB_KEY;
+    }
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-    BYTE data[256] = {};
-    DWORD size = sizeof(data);
-    LONG status = RegQueryValueExA(key, VALUE_NAME, nullptr, nullptr, data, &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS) return 0;
-    return (data[0] | data[1] | data[2] | data[3]) ? 1 : 0;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key);
+    if (status == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return true;
+    }
+    error = WriteRefused(path, status) + "; nothing was changed";
+    return false;
+}
+
+std::vector<EyeOrderPass> EyeOrderPasses(const std::string &option, uint32_t stored)
+{
+    if (option == "both") return {{stored, false}, {0, true}, {1, true}};
+    if (option == "registry") return {{stored, false}};
+    return {{uint32_t(option[0] - '0'), true}};
 }
 
 bool EyeOrderSetting::Set(uint32_t eyeOrder, std::string &error)
@@ -68,8 +121,7 @@ bool EyeOrderSetting::Set(uint32_t eyeOrder, std::string &error)
         RegCloseKey(key);
     }
     if (status != ERROR_SUCCESS) {
-        error = "cannot set HKLM\\" + keyPath_ + "\\" + VALUE_NAME + " (error " + std::to_string(status) +
-                "; writing HKEY_LOCAL_MACHINE needs an administrator)";
+        error = WriteRefused(keyPath_, status);
         return false;
     }
     saved_ = true;

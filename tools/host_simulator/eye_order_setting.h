@@ -1,5 +1,5 @@
 // Setting a slot's "LeftLongWhite" for a run and putting the administrator's value back after,
-// removing the keys the run created.
+// removing the keys the run created; what is stored, and the passes a run makes.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,12 @@ public:
     bool Set(uint32_t eyeOrder, std::string &error);
     // The eye order the stored value gives: 0 when it is missing or zero, 1 otherwise.
     uint32_t Stored() const;
+    // What is stored, as the plug-in reads it: "slot 0: LeftLongWhite 1 (stored)", or
+    // "slot 0: LeftLongWhite not set (0)".
+    std::string Describe() const;
+    // Whether Set may write the slot's key (or create it): false, with a message naming the ways
+    // on, when the registry denies it. Writes nothing.
+    bool CanSet(std::string &error) const;
 
 private:
     std::string keyPath_;
@@ -27,3 +33,12 @@ private:
     DWORD type_ = 0;
     std::vector<BYTE> data_;
 };
+
+// One pass of the host's cycle with an eye order, which the run sets first or finds stored.
+struct EyeOrderPass {
+    uint32_t eyeOrder;
+    bool set;
+};
+// The passes for --eye-order: "both" runs the stored order, then sets 0 and 1; "registry" runs
+// the stored order only; "0" or "1" sets that one.
+std::vector<EyeOrderPass> EyeOrderPasses(const std::string &option, uint32_t stored);

@@ -1,4 +1,4 @@
-// The device and the scene the host simulator and the render-loop benchmark draw each eye with.
+// The scene the host simulator and the render-loop benchmark draw each eye with.
 #include "eye_scene.h"
 
 namespace {
@@ -19,35 +19,16 @@ const struct {
     {{0.30f, 0.60f, 0.35f}, {0.60f, 0.75f, 0.95f}, D3DCOLOR_XRGB(64, 200, 96)},
 };
 
+} // namespace
+
 // No lighting, culling or depth: the triangles are drawn as given.
-void SetUpSceneState(IDirect3DDevice8 *device)
+void SetUpEyeScene(IDirect3DDevice8 *device)
 {
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRS_DITHERENABLE, FALSE);
     device->SetVertexShader(VERTEX_FORMAT);
-}
-
-} // namespace
-
-HRESULT CreateWindowedDevice(IDirect3D8 *d3d, HWND window, uint32_t width, uint32_t height, D3DFORMAT format,
-                             DWORD presentFlags, IDirect3DDevice8 **device)
-{
-    D3DPRESENT_PARAMETERS present = {};
-    present.BackBufferWidth = width;
-    present.BackBufferHeight = height;
-    present.BackBufferFormat = format;
-    present.BackBufferCount = 1;
-    present.SwapEffect = D3DSWAPEFFECT_COPY;
-    present.hDeviceWindow = window;
-    present.Windowed = TRUE;
-    present.Flags = presentFlags;
-    HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &present,
-                                       device);
-    if (SUCCEEDED(result)) SetUpSceneState(*device);
-    return result;
 }
 
 bool RenderEyeScene(IDirect3DDevice8 *device, uint32_t x0, uint32_t width, uint32_t height, bool rightEye,

@@ -18,6 +18,7 @@
 #include "presented_frames.h"
 #include "report.h"
 #include "surface_pixels.h"
+#include "tools/host_support/windowed_device.h"
 
 namespace {
 
@@ -56,41 +57,18 @@ bool PrepareOutputFolder(const std::string &folder, std::string &full, std::stri
 
 // A real Direct3D 8 device on a small window of the host's own, as a windowed host has.
 struct HostDevice {
-    HWND window = nullptr;
-    IDirect3D8 *d3d = nullptr;
+    WindowedDevice windowed;
     IDirect3DDevice8 *device = nullptr;
     PALETTEENTRY palette[256];
     bool paletteReadable = false;
 
     bool Create(std::string &error)
     {
-        window = CreateWindowA("static", "qelsim host", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DDISPLAYMODE mode;
-        if (!window || !d3d || FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) {
-            error = "no Direct3D 8 on this display";
-            return false;
-        }
-        D3DPRESENT_PARAMETERS present = {};
-        present.Windowed = TRUE;
-        present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        present.BackBufferFormat = mode.Format;
-        present.hDeviceWindow = window;
-        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present, &device))) {
-            error = "cannot create a Direct3D 8 device";
-            return false;
-        }
+        if (!windowed.Open({"qelsim host", 0, WS_OVERLAPPEDWINDOW, 160, 120}, 0, 0, 0, error)) return false;
+        device = windowed.Device();
         std::memset(palette, 0, sizeof(palette));
         paletteReadable = SUCCEEDED(device->GetPaletteEntries(0, palette));
         return true;
-    }
-    ~HostDevice()
-    {
-        if (device) device->Release();
-        if (d3d) d3d->Release();
-        if (window) DestroyWindow(window);
     }
     const PALETTEENTRY *Palette() const { return paletteReadable ? palette : nullptr; }
 };
@@ -119,7 +97,7 @@ struct Host {
 
     // One image: columns [x0, x0 + width) of the surface. The marker row must be exactly as
     // expected and every other pixel of the image as it was before.
-    void CheckImage(uint32_t eye, const char *step, const std::string &name, uint32_t result,
+    void CheckImage(uint32_t eyeOrder, const char *step, const std::string &name, uint32_t result,
                     const SurfaceImage &before, const SurfaceImage &after, uint32_t x0, uint32_t width,
                     uint32_t run)
     {
@@ -137,7 +115,7 @@ struct Host {
         std::string expected = !expect.marked ? std::string("untouched, ") + ResultName(expect.result)
                                : run == width / 4 ? "short"
                                                   : "long";
-        report.Marker(eye, step, name, "surface", ResultName(result), DecodeRow(row), width, expected, match);
+        report.Marker(eyeOrder, step, name, "surface", ResultName(result), DecodeRow(row), width, expected, match);
     }
 
     IDirect3DSurface8 *NewSurface(uint32_t width, uint32_t height)
@@ -151,7 +129,7 @@ struct Host {
         return surface;
     }
 
-    void FramePair(uint32_t eye)
+    void FramePair(uint32_t eyeOrder)
     {
         const uint32_t w = options.width, h = options.height;
         IDirect3DSurface8 *left = NewSurface(w, h), *right = NewSurface(w, h);
@@ -163,9 +141,11 @@ struct Host {
             ReadSurfaceImage(left, *options.format, leftAfter);
             ReadSurfaceImage(right, *options.format, rightAfter);
             uint32_t shortRun = w / 4, longRun = 3 * w / 4;
-            CheckImage(eye, "QEL_DD8PreDisplay", "left", result, leftBefore, leftAfter, 0, w, eye ? longRun : shortRun);
-            CheckImage(eye, "QEL_DD8PreDisplay", "right", result, rightBefore, rightAfter, 0, w, eye ? shortRun : longRun);
-            std::string prefix = "eye" + std::to_string(eye) + "-frame-";
+            CheckImage(eyeOrder, "QEL_DD8PreDisplay", "left", result, leftBefore, leftAfter, 0, w,
+                       eyeOrder ? longRun : shortRun);
+            CheckImage(eyeOrder, "QEL_DD8PreDisplay", "right", result, rightBefore, rightAfter, 0, w,
+                       eyeOrder ? shortRun : longRun);
+            std::string prefix = "eye" + std::to_string(eyeOrder) + "-frame-";
             SavePictures(prefix + "left", leftAfter);
             SavePictures(prefix + "right", rightAfter);
         }
@@ -173,7 +153,7 @@ struct Host {
         if (right) right->Release();
     }
 
-    void RectanglePair(uint32_t eye)
+    void RectanglePair(uint32_t eyeOrder)
     {
         const uint32_t w = options.width, h = options.height;
         IDirect3DSurface8 *surface = NewSurface(2 * w, h);
@@ -187,9 +167,11 @@ struct Host {
                                                      surface, &rightRect);
         ReadSurfaceImage(surface, *options.format, after);
         uint32_t shortRun = w / 4, longRun = 3 * w / 4;
-        CheckImage(eye, "QEL_DD8PreDisplayRect", "left half", result, before, after, 0, w, eye ? longRun : shortRun);
-        CheckImage(eye, "QEL_DD8PreDisplayRect", "right half", result, before, after, w, w, eye ? shortRun : longRun);
-        SavePictures("eye" + std::to_string(eye) + "-side-by-side", after);
+        CheckImage(eyeOrder, "QEL_DD8PreDisplayRect", "left half", result, before, after, 0, w,
+                   eyeOrder ? longRun : shortRun);
+        CheckImage(eyeOrder, "QEL_DD8PreDisplayRect", "right half", result, before, after, w, w,
+                   eyeOrder ? shortRun : longRun);
+        SavePictures("eye" + std::to_string(eyeOrder) + "-side-by-side", after);
         surface->Release();
     }
 
@@ -214,13 +196,14 @@ struct Host {
 
     // Reads the window's two rows, checks them against the eye order, and pictures the bottom
     // of the screen as the window shows it.
-    void CheckWindowRows(uint32_t eye, const char *step, const std::string &picture)
+    void CheckWindowRows(uint32_t eyeOrder, const char *step, const std::string &picture)
     {
         PumpMessages(300);
         const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
         HWND window = FindMarkerWindow();
         if (!window) {
-            report.Marker(eye, step, "window", "window", "no marker window", DecodedRow{false, 0, {}}, screenWidth, "a window", false);
+            report.Marker(eyeOrder, step, "window", "window", "no marker window", DecodedRow{false, 0, {}}, screenWidth,
+                          "a window", false);
             return;
         }
         HDC dc = GetDC(window);
@@ -237,12 +220,12 @@ struct Host {
             }
             for (int copy = 0; copy < 4; ++copy)
                 std::copy(row.begin(), row.end(), bottom.pixels.begin() + size_t(8 + 4 * y + copy) * bottom.width);
-            bool shortRow = (y == 0) == (eye == 0);
+            bool shortRow = (y == 0) == (eyeOrder == 0);
             uint32_t want = shortRow ? screenWidth / 4 : 3 * screenWidth / 4;
             Rgb colour = palettized ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
             DecodedRow decoded = DecodeRow(row);
             bool match = decoded.isMarker && decoded.run == want && (want == 0 || decoded.colour == colour);
-            report.Marker(eye, step, "window row " + std::to_string(y), "window",
+            report.Marker(eyeOrder, step, "window row " + std::to_string(y), "window",
                           ("screen row " + std::to_string(screenHeight - 2 + y)).c_str(),
                           decoded, screenWidth, shortRow ? "short" : "long", match);
         }
@@ -250,13 +233,13 @@ struct Host {
         Save(picture, bottom);
     }
 
-    void Interlace(uint32_t eye)
+    void Interlace(uint32_t eyeOrder)
     {
         report.Check(plugin.hooks.InterlaceStart(0, 0) == 0, "QEL_DD8InterlaceStart failed");
-        std::string prefix = "eye" + std::to_string(eye) + "-screen-bottom";
-        CheckWindowRows(eye, "QEL_DD8InterlaceStart", prefix + ".png");
+        std::string prefix = "eye" + std::to_string(eyeOrder) + "-screen-bottom";
+        CheckWindowRows(eyeOrder, "QEL_DD8InterlaceStart", prefix + ".png");
         report.Check(plugin.hooks.InterlaceReversed(0, 0, 1) == 0, "QEL_DD8InterlaceReversed failed");
-        CheckWindowRows(eye ? 0 : 1, "QEL_DD8InterlaceReversed 1", prefix + "-reversed.png");
+        CheckWindowRows(eyeOrder ? 0 : 1, "QEL_DD8InterlaceReversed 1", prefix + "-reversed.png");
         report.Check(plugin.hooks.InterlaceReversed(0, 0, 0) == 0, "QEL_DD8InterlaceReversed failed");
         report.Check(plugin.hooks.InterlaceStop(0, 0) == 0, "QEL_DD8InterlaceStop failed");
         PumpMessages(50);
@@ -272,7 +255,7 @@ struct Host {
                options.height <= uint32_t(GetSystemMetrics(SM_CYSCREEN));
     }
 
-    void Cycle(uint32_t eye)
+    void Cycle(uint32_t eyeOrder)
     {
         unsigned int queue = 7;
         report.Check(plugin.hooks.PostInitialize(0, options.slot, 1, this, 1) == 0, "QEL_DD8PostInitialize failed");
@@ -281,11 +264,12 @@ struct Host {
         report.Check(plugin.hooks.PreQueue(0, 0, 0, 0, 0, 0, 0, &queue) == 0 && queue == 0,
                      "QEL_DD8PreQueue did not clear the queue output");
         report.Check(plugin.hooks.PostQueue() == 0, "QEL_DD8PostQueue failed");
-        FramePair(eye);
+        FramePair(eyeOrder);
         report.Check(plugin.hooks.PostDisplay() == 0, "QEL_DD8PostDisplay failed");
-        if (options.rect) RectanglePair(eye);
-        if (options.present && PresentationFits()) PresentFramePairs(options, plugin.hooks, eye, outFolder, report);
-        if (options.interlace && options.slot == 0) Interlace(eye);
+        if (options.rect) RectanglePair(eyeOrder);
+        if (options.present && PresentationFits())
+            PresentFramePairs(options, plugin.hooks, eyeOrder, outFolder, report);
+        if (options.interlace && options.slot == 0) Interlace(eyeOrder);
         report.Check(plugin.hooks.PrePause() == 0, "QEL_DD8PrePause failed");
         report.Check(plugin.hooks.PostPause() == 0, "QEL_DD8PostPause failed");
         report.Check(plugin.hooks.Configure() == 0, "QEL_DD8Configure failed");
@@ -322,18 +306,27 @@ int main(int argc, char **argv)
     }
     std::printf("exports: %d of %d resolve by name and by ordinal\n", resolved, int(HOOK_COUNT));
 
-    std::vector<std::string> needed = {"QEL_DD8PostInitialize", "QEL_DD8PreDeinitialize", "QEL_DD8PreStart",
-                                       "QEL_DD8PostStart",      "QEL_DD8PreQueue",        "QEL_DD8PostQueue",
-                                       "QEL_DD8PreDisplay",     "QEL_DD8PostDisplay",     "QEL_DD8PrePause",
-                                       "QEL_DD8PostPause",      "QEL_DD8Configure"};
-    if (options.rect || options.present) needed.push_back("QEL_DD8PreDisplayRect");
-    if (options.interlace)
-        needed.insert(needed.end(), {"QEL_DD8InterlaceStart", "QEL_DD8InterlaceStop", "QEL_DD8InterlaceReversed"});
-    std::vector<std::string> missing = MissingHooks(host.plugin, needed);
+    // Every hook the cycle calls: it initialises through QEL_DD8PostInitialize only, and the
+    // rectangle and interlace hooks only for their steps.
+    HookSelection needed;
+    needed.PostInitializeEx = false;
+    needed.PreDisplayRect = options.rect || options.present;
+    needed.InterlaceStart = needed.InterlaceStop = needed.InterlaceReversed = options.interlace;
+    std::vector<std::string> missing = MissingHooks(host.plugin.exports, needed);
     if (!missing.empty()) {
         std::string names;
         for (const std::string &name : missing) names += (names.empty() ? "" : ", ") + name;
         std::fprintf(stderr, "qelsim_host: the plug-in lacks hooks this cycle needs: %s\n", names.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    // What the plug-in will read for the slot, and whether the run may set it, before anything
+    // is touched.
+    EyeOrderSetting setting(options.slot);
+    std::printf("%s\n", setting.Describe().c_str());
+    std::vector<EyeOrderPass> passes = EyeOrderPasses(options.eyeOrder, setting.Stored());
+    bool setsEyeOrder = std::any_of(passes.begin(), passes.end(), [](const EyeOrderPass &pass) { return pass.set; });
+    if (setsEyeOrder && !setting.CanSet(error)) {
+        std::fprintf(stderr, "qelsim_host: %s\n", error.c_str());
         return EXIT_BAD_INPUT;
     }
     if (!PrepareOutputFolder(options.out, host.outFolder, error) || !host.device.Create(error)) {
@@ -352,19 +345,13 @@ int main(int argc, char **argv)
                     options.frames == 1 ? "" : "s",
                     host.PresentationFits() ? "" : " (the images do not fit on the screen or are under 8x8: skipped)");
 
-    EyeOrderSetting setting(options.slot);
-    std::vector<uint32_t> eyeOrders;
-    if (options.eyeOrder == "both") eyeOrders = {0, 1};
-    else if (options.eyeOrder == "registry") eyeOrders = {setting.Stored()};
-    else eyeOrders = {uint32_t(options.eyeOrder[0] - '0')};
-
     host.report.Header();
-    for (uint32_t eye : eyeOrders) {
-        if (options.eyeOrder != "registry" && !setting.Set(eye, error)) {
+    for (const EyeOrderPass &pass : passes) {
+        if (pass.set && !setting.Set(pass.eyeOrder, error)) {
             std::fprintf(stderr, "qelsim_host: %s\n", error.c_str());
             return EXIT_BAD_INPUT;
         }
-        host.Cycle(eye);
+        host.Cycle(pass.eyeOrder);
     }
 
     std::printf("\npictures: %s\n", host.outFolder.c_str());

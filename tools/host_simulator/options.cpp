@@ -25,15 +25,18 @@ void PrintHelp()
         "  --frames N             frame pairs presented on each path, 1 to %u (default 1);\n"
         "                         every one is captured and the eyes must alternate\n"
         "  --eye-order 0|1|both|registry\n"
-        "                         LeftLongWhite to set for the slot (default both: one cycle each);\n"
-        "                         registry: use what is stored. A changed value is put back after.\n"
+        "                         LeftLongWhite to set for the slot (default both: a cycle with\n"
+        "                         the stored value, then one with each); registry: only use what\n"
+        "                         is stored, writing nothing. A changed value is put back after;\n"
+        "                         setting one needs the right to write HKEY_LOCAL_MACHINE.\n"
         "  --out DIR              folder for the pictures (default qelsim-host-output)\n"
         "  --decode PNG|DIR...    only read the bottom row of each picture (a folder: its .png\n"
         "                         files in name order), say which eye each is for and whether\n"
         "                         the eyes alternate (with --eye-order 0 or 1; default 0)\n"
         "  --help                 this text\n\n"
-        "Exit status: 0 all markers match, 1 a marker is wrong, 2 bad input.\n",
-        HostFormatNames().c_str(), MAX_IMAGE_SIDE, MAX_FRAMES);
+        "Exit status: 0 all markers match, 1 a marker is wrong, 2 bad input or a registry key\n"
+        "it may not write.\n",
+        FormatRuleNames().c_str(), MAX_IMAGE_SIDE, MAX_FRAMES);
 }
 
 bool ParseOnOff(const std::string &text, bool &value)
@@ -70,9 +73,9 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error)
             }
             options.slot = uint32_t(value[0] - '0');
         } else if (option == "--format") {
-            options.format = FindHostFormat(value);
+            options.format = FindFormatRule(value);
             if (!options.format) {
-                error = "unknown format " + value + "; the formats are " + HostFormatNames();
+                error = "unknown format " + value + "; the formats are " + FormatRuleNames();
                 return false;
             }
         } else if (option == "--size") {

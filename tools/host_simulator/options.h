@@ -15,7 +15,7 @@ const int EXIT_MISMATCH = 1, EXIT_BAD_INPUT = 2;
 struct Options {
     std::string plugin; // empty: QELSIM_DD8.dll beside the host
     uint32_t slot = 0;
-    const HostFormat *format = FindHostFormat("X8R8G8B8");
+    const FormatRule *format = FindFormatRule("X8R8G8B8");
     uint32_t width = 640, height = 480;
     bool rect = true, interlace = true, present = true;
     uint32_t frames = 1;           // frame pairs presented on each presentation path

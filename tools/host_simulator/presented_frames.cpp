@@ -10,6 +10,7 @@
 
 #include "eye_scene.h"
 #include "pictures.h"
+#include "tools/host_support/windowed_device.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void PumpMessages()
 // buffer copy is not a trustworthy source), in the colours the back buffer format can hold.
 class ScreenReader {
 public:
-    ScreenReader(HWND window, uint32_t width, uint32_t height, const HostFormat &format)
+    ScreenReader(HWND window, uint32_t width, uint32_t height, const FormatRule &format)
         : window_(window), width_(width), height_(height), format_(format)
     {
         BITMAPINFO info = {};
@@ -92,7 +93,7 @@ public:
 private:
     HWND window_;
     uint32_t width_, height_;
-    const HostFormat &format_;
+    const FormatRule &format_;
     HDC memoryDc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ old_ = nullptr;
@@ -102,47 +103,32 @@ private:
 // A windowed device whose back buffer is the window's client area, on a topmost window at the
 // screen's top left so that nothing covers what is read back.
 struct PresentingDevice {
-    HWND window = nullptr;
-    IDirect3D8 *d3d = nullptr;
+    WindowedDevice windowed;
     IDirect3DDevice8 *device = nullptr;
-    const HostFormat *format = nullptr;
-    std::unique_ptr<ScreenReader> screen;
+    const FormatRule *format = nullptr;
+    std::unique_ptr<ScreenReader> screen; // last, so that it goes before the window it reads
 
     // A device whose presented frames are seen on the screen, or false with a message.
     bool Open(uint32_t width, uint32_t height, bool lockableBackBuffer, std::string &error)
     {
-        window = CreateWindowExA(WS_EX_TOPMOST, "static", "qelsim host presented frames", WS_POPUP | WS_VISIBLE,
-                                 0, 0, int(width), int(height), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DDISPLAYMODE mode;
-        if (!window || !d3d || FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) {
-            error = "no Direct3D 8 on this display";
+        const DeviceWindow window = {"qelsim host presented frames", WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE,
+                                     int(width), int(height)};
+        if (!windowed.Open(window, width, height, lockableBackBuffer ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0, error))
+            return false;
+        format = FindFormatRule(windowed.DisplayFormat());
+        if (!format || TakesPaletteIndices(*format)) {
+            error = "the display's format (" + std::to_string(windowed.DisplayFormat()) +
+                    ") is not one the host presents in";
             return false;
         }
-        format = FindHostFormat(mode.Format);
-        if (!format || IsPalettized(*format)) {
-            error = "the display's format (" + std::to_string(mode.Format) + ") is not one the host presents in";
-            return false;
-        }
-        if (FAILED(CreateWindowedDevice(d3d, window, width, height, mode.Format,
-                                        lockableBackBuffer ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0, &device))) {
-            error = std::string("cannot create a windowed Direct3D 8 device") +
-                    (lockableBackBuffer ? " with a lockable back buffer" : "");
-            return false;
-        }
-        screen.reset(new ScreenReader(window, width, height, *format));
+        device = windowed.Device();
+        SetUpEyeScene(device);
+        screen.reset(new ScreenReader(windowed.Window(), width, height, *format));
         if (!WarmUp(width, height)) {
             error = "the screen does not show what the device presents";
             return false;
         }
         return true;
-    }
-    ~PresentingDevice()
-    {
-        screen.reset();
-        if (device) device->Release();
-        if (d3d) d3d->Release();
-        if (window) DestroyWindow(window);
     }
 
     // The first Present of a new device may never reach the screen: present two plain colours

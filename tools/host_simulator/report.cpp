@@ -19,7 +19,7 @@ void Report::Header()
                 "result", "run", "of", "colour", "reads as", "expected", "verdict");
 }
 
-void Report::Marker(uint32_t eye, const char *step, const std::string &image, const char *source,
+void Report::Marker(uint32_t eyeOrder, const char *step, const std::string &image, const char *source,
                     const char *result, const DecodedRow &row, uint32_t width, const std::string &expected,
                     bool match)
 {
@@ -29,7 +29,7 @@ void Report::Marker(uint32_t eye, const char *step, const std::string &image, co
                           : row.run == width / 4     ? "short"
                           : row.run == 3 * width / 4 ? "long"
                                                      : "other";
-    std::printf("%-5u %-26s %-20s %-9s %-24s %5s %5u  %-8s %-9s %-24s %s\n", eye, step, image.c_str(), source,
+    std::printf("%-5u %-26s %-20s %-9s %-24s %5s %5u  %-8s %-9s %-24s %s\n", eyeOrder, step, image.c_str(), source,
                 result, row.isMarker ? std::to_string(row.run).c_str() : "-", width,
                 row.isMarker && row.run ? ColourName(row.colour).c_str() : "-", readsAs.c_str(), expected.c_str(),
                 match ? "match" : "WRONG");

@@ -20,7 +20,7 @@ struct Report {
 
     void Header();
     // source: where the row was read (a surface, the window's DC, the screen).
-    void Marker(uint32_t eye, const char *step, const std::string &image, const char *source, const char *result,
+    void Marker(uint32_t eyeOrder, const char *step, const std::string &image, const char *source, const char *result,
                 const DecodedRow &row, uint32_t width, const std::string &expected, bool match);
     void Check(bool ok, const std::string &what);
     // Prints the verdict line; returns the exit status.

@@ -1,0 +1,284 @@
+// The interlace marker window on a real display: how the window the start hook opens looks, its
+// repaint messages, its place at the bottom edge and on top, focus, DPI awareness, display-mode
+// changes, and a soak for leaks. Runs on a depth-24 and a depth-8 screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "support/import_hooks.h"
+#include "support/interlace_fixture.h"
+#include "support/marker_rows.h"
+
+namespace {
+
+class InterlaceWindow : public InterlaceFixture {};
+
+// The strip across the bottom of a screen of the given size.
+RECT BottomStrip(int width, int height) { return RECT{0, height - 2, width, height}; }
+
+TEST_F(InterlaceWindow, StartOpensATwoRowTopmostWindowAtTheBottomOfTheScreen)
+{
+    HWND window = Start();
+    ASSERT_NE(window, nullptr);
+
+    char title[16] = {};
+    GetWindowTextA(window, title, sizeof(title));
+    EXPECT_STREQ(title, "SI");
+    LONG style = GetWindowLongA(window, GWL_STYLE), exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+    EXPECT_EQ(style & ~WS_VISIBLE & ~WS_CLIPSIBLINGS, LONG(WS_POPUP));
+    EXPECT_TRUE(style & WS_VISIBLE);
+    EXPECT_EQ(exStyle, 0x08000088) << "no-activate, topmost tool window";
+    RECT rect;
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 598);
+    EXPECT_EQ(rect.right, 800);
+    EXPECT_EQ(rect.bottom, 600);
+
+    EXPECT_EQ(GetClassLongA(window, GCL_STYLE), DWORD(0x200B));
+    EXPECT_EQ(HCURSOR(GetClassLongPtrA(window, GCLP_HCURSOR)), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(HBRUSH(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)), GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(HMODULE(GetClassLongPtrA(window, GCLP_HMODULE)), GetModuleHandleA(nullptr));
+    EXPECT_EQ(GetClassLongA(window, GCL_CBCLSEXTRA), 0u);
+    EXPECT_EQ(GetClassLongA(window, GCL_CBWNDEXTRA), 0u);
+
+    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(InterlaceWindow, RepaintsOnItsMessages)
+{
+    HWND window = Start();
+    const UINT messages[] = {WM_MOVE, WM_ACTIVATE, 9, WM_WINDOWPOSCHANGED, WM_DISPLAYCHANGE, WM_PAINT};
+    for (UINT message : messages) {
+        SCOPED_TRACE(testing::Message() << "message " << message);
+        // Scribble over the rows, then let the window repaint itself.
+        HDC dc = GetDC(window);
+        RECT all = {0, 0, 800, 2};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &all, red);
+        DeleteObject(red);
+        ReleaseDC(window, dc);
+        ASSERT_NE(ReadRows(window), EyeOrder0);
+        if (message == WM_PAINT) {
+            InvalidateRect(window, nullptr, FALSE);
+        } else {
+            WINDOWPOS position = {window, HWND_TOPMOST, 0, 598, 800, 2, 0};
+            SendMessageA(window, message, 0,
+                         message == WM_WINDOWPOSCHANGED ? reinterpret_cast<LPARAM>(&position) : 0);
+        }
+        EXPECT_EQ(ReadRows(window), EyeOrder0);
+    }
+}
+
+WNDPROC markerProcedure;
+std::vector<UINT> *recordedMessages;
+
+LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    recordedMessages->push_back(message);
+    return CallWindowProcA(markerProcedure, window, message, wParam, lParam);
+}
+
+bool Contains(const std::vector<UINT> &messages, UINT message)
+{
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+// Every repaint message's default result is 0, so the default processing shows in what it does:
+// for WM_WINDOWPOSCHANGED it sends WM_MOVE and WM_SIZE for a move and a size change.
+TEST_F(InterlaceWindow, RepaintMessagesGetTheDefaultProcessing)
+{
+    HWND window = Start();
+    std::vector<UINT> messages;
+    recordedMessages = &messages;
+    markerProcedure = WNDPROC(SetWindowLongPtrA(window, GWLP_WNDPROC,
+                                                reinterpret_cast<LONG_PTR>(RecordingWindowProc)));
+    WINDOWPOS position = {window, HWND_TOPMOST, 0, 598, 800, 2, SWP_NOACTIVATE};
+    EXPECT_EQ(SendMessageA(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position)), 0);
+    EXPECT_TRUE(Contains(messages, WM_MOVE));
+    EXPECT_TRUE(Contains(messages, WM_SIZE));
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(markerProcedure));
+    EXPECT_EQ(ReadRows(window), EyeOrder0);
+}
+
+// Is `upper` above `lower` in the window stack?
+bool IsAbove(HWND upper, HWND lower)
+{
+    for (HWND next = GetWindow(upper, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT))
+        if (next == lower) return true;
+    return false;
+}
+
+HWND OpenPlainWindow(DWORD exStyle, DWORD style, RECT where)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "interlace test plain window";
+    RegisterClassA(&windowClass); // fails harmlessly once registered
+    return CreateWindowExA(exStyle, windowClass.lpszClassName, "host", style, where.left, where.top,
+                           where.right - where.left, where.bottom - where.top, nullptr, nullptr,
+                           windowClass.hInstance, nullptr);
+}
+
+TEST_F(InterlaceWindow, ComesBackToTheBottomEdgeAndOnTopWhenItRepaints)
+{
+    HWND window = Start();
+    // Moved and shrunk by someone else: the move itself is one of its repaint messages.
+    SetWindowPos(window, HWND_TOPMOST, 100, 200, 300, 2, SWP_NOACTIVATE);
+    PumpMessages(50);
+    EXPECT_EQ(WindowRect(window), BottomStrip(800, 600));
+    EXPECT_EQ(ReadRows(window), EyeOrder0);
+
+    // Covered by another topmost window, then repainted.
+    HWND cover = OpenPlainWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                 WS_POPUP, RECT{0, 590, 800, 600});
+    SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    PumpMessages(50);
+    ASSERT_TRUE(IsAbove(cover, window));
+    InvalidateRect(window, nullptr, FALSE);
+    PumpMessages(50);
+    EXPECT_TRUE(IsAbove(window, cover)) << "the marker stayed under the other topmost window";
+    DestroyWindow(cover);
+}
+
+// A real click: an absolute move to the point, the left button down and up.
+void ClickAt(int x, int y)
+{
+    INPUT input[3] = {};
+    for (INPUT &event : input) event.type = INPUT_MOUSE;
+    input[0].mi.dx = x * 65535 / (ScreenWidth() - 1);
+    input[0].mi.dy = y * 65535 / (ScreenHeight() - 1);
+    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, input, sizeof(INPUT));
+}
+
+TEST_F(InterlaceWindow, NeverTakesTheFocusFromTheHost)
+{
+    HWND host = OpenPlainWindow(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 300});
+    SetForegroundWindow(host);
+    SetFocus(host);
+    PumpMessages(200);
+    ASSERT_EQ(GetActiveWindow(), host);
+    ASSERT_EQ(GetFocus(), host);
+    ASSERT_EQ(GetForegroundWindow(), host);
+
+    HWND window = nullptr;
+    struct Step {
+        const char *what;
+        std::function<void()> action;
+    };
+    const Step steps[] = {
+        {"start", [&] { window = Start(); }},
+        {"reversal", [&] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK); }},
+        {"repaint", [&] { InvalidateRect(window, nullptr, FALSE); }},
+        {"click on the strip", [&] {
+             ASSERT_EQ(WindowFromPoint(POINT{400, 599}), window);
+             ClickAt(400, 599);
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "after the " << step.what);
+        step.action();
+        PumpMessages(300);
+        EXPECT_EQ(GetActiveWindow(), host);
+        EXPECT_EQ(GetFocus(), host);
+        EXPECT_EQ(GetForegroundWindow(), host);
+    }
+    DestroyWindow(host);
+}
+
+DPI_AWARENESS ThreadAwareness()
+{
+    return GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
+}
+
+TEST_F(InterlaceWindow, WindowIsPerMonitorDpiAwareWhateverTheHostThreadIs)
+{
+    for (DPI_AWARENESS_CONTEXT host : {DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_CONTEXT_SYSTEM_AWARE}) {
+        const DPI_AWARENESS hostAwareness = GetAwarenessFromDpiAwarenessContext(host);
+        SCOPED_TRACE(testing::Message() << "host thread awareness " << hostAwareness);
+        DPI_AWARENESS_CONTEXT original = SetThreadDpiAwarenessContext(host);
+        ASSERT_NE(original, nullptr);
+
+        HWND window = Start();
+        EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window)),
+                  DPI_AWARENESS_PER_MONITOR_AWARE);
+        EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the start";
+        EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK);
+        EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the reversal";
+        EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+        EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the stop";
+
+        SetThreadDpiAwarenessContext(original);
+    }
+}
+
+TEST_F(InterlaceWindow, FollowsADisplayModeChange)
+{
+    struct ModeChange {
+        int fromWidth, fromHeight, toWidth, toHeight;
+    };
+    // The screen stays 800x600; the plug-in's screen metrics stand in for the modes, all of
+    // which fit on it so that the whole window can be read back.
+    for (ModeChange change : {ModeChange{800, 600, 640, 480}, ModeChange{640, 480, 800, 600},
+                              ModeChange{640, 480, 400, 300}}) {
+        SCOPED_TRACE(testing::Message() << change.fromWidth << "x" << change.fromHeight << " to "
+                                        << change.toWidth << "x" << change.toHeight);
+        StandInScreenSize(plugin.module, change.fromWidth, change.fromHeight);
+        HWND window = Start();
+        EXPECT_EQ(WindowRect(window), BottomStrip(change.fromWidth, change.fromHeight));
+        EXPECT_EQ(ReadRows(window, change.fromWidth), ExpectedRows(0, change.fromWidth));
+
+        StandInScreenSize(plugin.module, change.toWidth, change.toHeight);
+        SendMessageA(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(change.toWidth, change.toHeight));
+        EXPECT_EQ(WindowRect(window), BottomStrip(change.toWidth, change.toHeight));
+        EXPECT_EQ(ReadRows(window, change.toWidth), ExpectedRows(0, change.toWidth));
+        EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+    }
+}
+
+// Soak: a thousand start / reversed / stop cycles and a thousand repaints. The leak checks count
+// what the plug-in itself asks for: every brush it creates must be deleted and every device
+// context released, and no window of its class may be left.
+TEST_F(InterlaceWindow, SoakLeavesNoWindowAndNoBrushBehind)
+{
+    const ImportCounts before = CurrentImportCounts();
+
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        ASSERT_EQ(plugin.InterlaceStart(0, 0), RESULT_OK) << "cycle " << cycle;
+        ASSERT_EQ(plugin.InterlaceReversed(0, 0, cycle & 1), RESULT_OK);
+        ASSERT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+        PumpMessages(0);
+    }
+    HWND window = Start();
+    for (int paint = 0; paint < 1000; ++paint) {
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+    }
+    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+    PumpMessages(20);
+
+    const ImportCounts after = CurrentImportCounts();
+    EXPECT_TRUE(MarkerWindows().empty());
+    const long created = after.brushesCreated - before.brushesCreated;
+    const long paints = after.dcsTaken - before.dcsTaken;
+    EXPECT_GE(paints, 4000) << "each start and reversal paints, and so does each repaint";
+    EXPECT_EQ(after.dcsReleased - before.dcsReleased, paints);
+    EXPECT_EQ(after.brushesDeleted - before.brushesDeleted, created);
+    EXPECT_EQ(after.liveBrushes, 0);
+    // A solid brush for every paint at more than 8 bits; the stock white brush at 8 bits.
+    if (ScreenDepth() == 8)
+        EXPECT_EQ(created, 0);
+    else
+        EXPECT_EQ(created, paints);
+}
+
+} // namespace

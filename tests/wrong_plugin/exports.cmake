@@ -1,0 +1,22 @@
+# The wrong plug-ins' export table: every hook of the one list (plugin/hooks.h) under the
+# module's name and ordinal. The hooks wrong_plugin.cpp defines do their (faulty) work; every
+# other one answers success through QEL_DD8Succeed. Sets WRONG_PLUGIN_DEF to the written file.
+set(WRONG_PLUGIN_DEF ${CMAKE_CURRENT_BINARY_DIR}/wrong_plugin.def)
+file(READ ${CMAKE_SOURCE_DIR}/plugin/hooks.h hook_list)
+string(REGEX MATCHALL "HOOK\\([A-Za-z]+, [0-9]+\\)" hook_entries "${hook_list}")
+if(NOT hook_entries)
+  message(FATAL_ERROR "plugin/hooks.h lists no HOOK(Name, ordinal) entries")
+endif()
+set(wrong_plugin_exports "EXPORTS\n")
+foreach(entry IN LISTS hook_entries)
+  string(REGEX REPLACE "HOOK\\(([A-Za-z]+), ([0-9]+)\\)" "QEL_DD8\\1;\\2" entry "${entry}")
+  list(GET entry 0 export)
+  list(GET entry 1 ordinal)
+  if(export MATCHES "^QEL_DD8(PreQueue|PreDisplay|PreDisplayRect)$")
+    string(APPEND wrong_plugin_exports "    ${export} @${ordinal}\n")
+  else()
+    string(APPEND wrong_plugin_exports "    ${export} = QEL_DD8Succeed @${ordinal}\n")
+  endif()
+endforeach()
+file(GENERATE OUTPUT ${WRONG_PLUGIN_DEF} CONTENT "${wrong_plugin_exports}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/plugin/hooks.h)
