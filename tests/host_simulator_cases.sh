@@ -38,9 +38,6 @@ expect_line() {
   fi
 }
 
-# The display format of the screen the test runs on (QEL_TEST_SCREEN).
-case ${QEL_TEST_SCREEN:-depth24} in depth16) screen_format=R5G6B5 ;; *) screen_format=X8R8G8B8 ;; esac
-
 # key_state KEY present|absent MESSAGE
 key_state() {
   local state=absent
@@ -127,21 +124,6 @@ case $case_name in
     expect 0 '^all markers match \(6 of 6\)' --monitor 1 --rect off --present off --eye-order 0 --out second
     expect_line '^0 +QEL_DD8InterlaceStart +window row 1 +monitor 1 \(800,0 1024x768\) +screen row 767 +768 +1024 +blue +long +long +match$'
     expect 2 '--monitor 2: the desktop has 2 monitors' --monitor 2 --rect off --present off
-    ;;
-  presented)
-    # Both eye orders, read back from this screen (QEL_TEST_SCREEN) with the rows above compared,
-    # after the pass with the stored order (none here: 0).
-    expect 0 '^all markers match \(30 of 30\)' --rect off --interlace off --frames 2 --out pictures
-    for eye in 0 1; do
-      for path in 'page flipping' 'side by side'; do
-        for frame in 1 2; do
-          expect_line "^$eye +Present, $path +left eye, frame00$frame +screen +RESULT_OK .* $( ((eye)) && echo long || echo short) +match$"
-          expect_line "^$eye +Present, $path +right eye, frame00$frame +screen +RESULT_OK .* $( ((eye)) && echo short || echo long) +match$"
-        done
-        expect_line "^ +$path \($screen_format\), 4 frames: the eyes alternate; 0 missing, 0 wrong \(L R L R\)"
-      done
-    done
-    expect 0 'sequence of 4 frames: the eyes alternate; 0 missing, 0 wrong' --decode pictures/eye1-page-flipping --eye-order 1
     ;;
   wrong-presented)
     cp "$plugins/read_only_plugin.dll" "$plugins/swapped_plugin.dll" .

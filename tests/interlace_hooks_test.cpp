@@ -1,6 +1,7 @@
 // The interlace hooks on a real display: what QEL_DD8InterlaceStart, Stop and Reversed do with
 // the marker window and with slot 0's eye order, the slot and host-value checks, a window
-// closed by someone else, and calls from other threads. Runs on a depth-24 and a depth-8 screen.
+// closed by someone else, and calls from other threads. Runs on a depth-24 and a depth-8 screen,
+// and on any desktop in the test bundle.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,6 +1,7 @@
 // The interlace marker window on a real display: how the window the start hook opens looks, its
 // repaint messages, its place at the bottom edge and on top, focus, DPI awareness, display-mode
-// changes, and a soak for leaks. Runs on a depth-24 and a depth-8 screen.
+// changes, the colours at each desktop depth, and a soak for leaks. Runs on a depth-24 and a
+// depth-8 screen, and on any desktop in the test bundle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,10 +33,7 @@ TEST_F(InterlaceWindow, StartOpensATwoRowTopmostWindowAtTheBottomOfTheScreen)
     EXPECT_EQ(exStyle, 0x08000088) << "no-activate, topmost tool window";
     RECT rect;
     GetWindowRect(window, &rect);
-    EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.top, 598);
-    EXPECT_EQ(rect.right, 800);
-    EXPECT_EQ(rect.bottom, 600);
+    EXPECT_EQ(rect, BottomStrip(ScreenWidth(), ScreenHeight()));
 
     EXPECT_EQ(GetClassLongA(window, GCL_STYLE), DWORD(0x200B));
     EXPECT_EQ(HCURSOR(GetClassLongPtrA(window, GCLP_HCURSOR)), LoadCursorA(nullptr, IDC_ARROW));
@@ -57,7 +55,7 @@ TEST_F(InterlaceWindow, RepaintsOnItsMessages)
         SCOPED_TRACE(testing::Message() << "message " << message);
         // Scribble over the rows, then let the window repaint itself.
         HDC dc = GetDC(window);
-        RECT all = {0, 0, 800, 2};
+        RECT all = {0, 0, ScreenWidth(), 2};
         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
         FillRect(dc, &all, red);
         DeleteObject(red);
@@ -66,7 +64,7 @@ TEST_F(InterlaceWindow, RepaintsOnItsMessages)
         if (message == WM_PAINT) {
             InvalidateRect(window, nullptr, FALSE);
         } else {
-            WINDOWPOS position = {window, HWND_TOPMOST, 0, 598, 800, 2, 0};
+            WINDOWPOS position = {window, HWND_TOPMOST, 0, ScreenHeight() - 2, ScreenWidth(), 2, 0};
             SendMessageA(window, message, 0,
                          message == WM_WINDOWPOSCHANGED ? reinterpret_cast<LPARAM>(&position) : 0);
         }
@@ -97,7 +95,7 @@ TEST_F(InterlaceWindow, RepaintMessagesGetTheDefaultProcessing)
     recordedMessages = &messages;
     markerProcedure = WNDPROC(SetWindowLongPtrA(window, GWLP_WNDPROC,
                                                 reinterpret_cast<LONG_PTR>(RecordingWindowProc)));
-    WINDOWPOS position = {window, HWND_TOPMOST, 0, 598, 800, 2, SWP_NOACTIVATE};
+    WINDOWPOS position = {window, HWND_TOPMOST, 0, ScreenHeight() - 2, ScreenWidth(), 2, SWP_NOACTIVATE};
     EXPECT_EQ(SendMessageA(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position)), 0);
     EXPECT_TRUE(Contains(messages, WM_MOVE));
     EXPECT_TRUE(Contains(messages, WM_SIZE));
@@ -131,12 +129,12 @@ TEST_F(InterlaceWindow, ComesBackToTheBottomEdgeAndOnTopWhenItRepaints)
     // Moved and shrunk by someone else: the move itself is one of its repaint messages.
     SetWindowPos(window, HWND_TOPMOST, 100, 200, 300, 2, SWP_NOACTIVATE);
     PumpMessages(50);
-    EXPECT_EQ(WindowRect(window), BottomStrip(800, 600));
+    EXPECT_EQ(WindowRect(window), BottomStrip(ScreenWidth(), ScreenHeight()));
     EXPECT_EQ(ReadRows(window), EyeOrder0);
 
     // Covered by another topmost window, then repainted.
     HWND cover = OpenPlainWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                                 WS_POPUP, RECT{0, 590, 800, 600});
+                                 WS_POPUP, RECT{0, ScreenHeight() - 10, ScreenWidth(), ScreenHeight()});
     SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     PumpMessages(50);
     ASSERT_TRUE(IsAbove(cover, window));
@@ -179,8 +177,9 @@ TEST_F(InterlaceWindow, NeverTakesTheFocusFromTheHost)
         {"reversal", [&] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK); }},
         {"repaint", [&] { InvalidateRect(window, nullptr, FALSE); }},
         {"click on the strip", [&] {
-             ASSERT_EQ(WindowFromPoint(POINT{400, 599}), window);
-             ClickAt(400, 599);
+             const POINT onTheStrip = {ScreenWidth() / 2, ScreenHeight() - 1};
+             ASSERT_EQ(WindowFromPoint(onTheStrip), window);
+             ClickAt(onTheStrip.x, onTheStrip.y);
          }},
     };
     for (const Step &step : steps) {
@@ -225,9 +224,11 @@ TEST_F(InterlaceWindow, FollowsADisplayModeChange)
     struct ModeChange {
         int fromWidth, fromHeight, toWidth, toHeight;
     };
-    // The screen stays 800x600; the plug-in's screen metrics stand in for the modes, all of
-    // which fit on it so that the whole window can be read back.
-    for (ModeChange change : {ModeChange{800, 600, 640, 480}, ModeChange{640, 480, 800, 600},
+    // The screen itself stays as it is; the plug-in's screen metrics stand in for the modes: the
+    // screen's own size, 640x480 and 400x300, which fit on any screen, so that the whole window
+    // can be read back.
+    const int width = ScreenWidth(), height = ScreenHeight();
+    for (ModeChange change : {ModeChange{width, height, 640, 480}, ModeChange{640, 480, width, height},
                               ModeChange{640, 480, 400, 300}}) {
         SCOPED_TRACE(testing::Message() << change.fromWidth << "x" << change.fromHeight << " to "
                                         << change.toWidth << "x" << change.toHeight);
@@ -242,6 +243,45 @@ TEST_F(InterlaceWindow, FollowsADisplayModeChange)
         EXPECT_EQ(ReadRows(window, change.toWidth), ExpectedRows(0, change.toWidth));
         EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     }
+}
+
+// The colours the window paints, as this screen shows them, for each depth of desktop: the
+// palette's white where the desktop is palettized, pure blue from 16 bits per pixel up, and black
+// after each run. Each depth's case runs on a desktop of that depth and skips on the others.
+void ExpectRunsOfColourThenBlack(HWND window, COLORREF painted)
+{
+    PumpMessages(100);
+    HDC dc = GetDC(window);
+    // The screen may keep fewer bits of a colour than it was painted with (16 bits per pixel).
+    const COLORREF marker = GetNearestColor(dc, painted), black = GetNearestColor(dc, RGB(0, 0, 0));
+    const int width = ScreenWidth();
+    for (int row : {0, 1}) {
+        const int run = row == 0 ? width / 4 : 3 * width / 4;
+        SCOPED_TRACE(testing::Message() << "row " << row << ", run " << run << " of " << width);
+        EXPECT_EQ(GetPixel(dc, 0, row), marker);
+        EXPECT_EQ(GetPixel(dc, run - 1, row), marker);
+        EXPECT_EQ(GetPixel(dc, run, row), black);
+        EXPECT_EQ(GetPixel(dc, width - 1, row), black);
+    }
+    ReleaseDC(window, dc);
+}
+
+TEST_F(InterlaceWindow, PaletteWhiteOnAn8BitDesktop)
+{
+    SKIP_UNLESS_DESKTOP(NeedsScreenDepth(8));
+    ExpectRunsOfColourThenBlack(Start(), RGB(255, 255, 255));
+}
+
+TEST_F(InterlaceWindow, BlueOnA16BitDesktop)
+{
+    SKIP_UNLESS_DESKTOP(NeedsScreenDepth(16));
+    ExpectRunsOfColourThenBlack(Start(), RGB(0, 0, 255));
+}
+
+TEST_F(InterlaceWindow, BlueOnA32BitDesktop)
+{
+    SKIP_UNLESS_DESKTOP(NeedsScreenDepth(32));
+    ExpectRunsOfColourThenBlack(Start(), RGB(0, 0, 255));
 }
 
 // Soak: a thousand start / reversed / stop cycles and a thousand repaints. The leak checks count

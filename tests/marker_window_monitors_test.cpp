@@ -1,9 +1,10 @@
 // The interlace marker window on a desktop of two monitors: it goes to the bottom of the monitor
 // that shows the host (the owner thread's active window, else that thread's first visible
 // window, else the process's foreground window, else the primary), chosen at the start, at
-// every reversal and at every repaint. Runs on the two-monitor screen: a primary 800x600 at 0,0
-// and a second monitor 1024x768 at 800,0. Every case reads the marker back from the screen's
-// device context and the window rectangle.
+// every reversal and at every repaint. Runs on a desktop of two monitors, whatever their sizes
+// and places (the suite's two-monitor screen: a primary 800x600 at 0,0 and a second monitor
+// 1024x768 at 800,0); on any other desktop every case skips. Every case reads the marker back
+// from the screen's device context and the window rectangle.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/desktop.h"
 #include "support/import_hooks.h"
 #include "support/interlace_fixture.h"
 #include "support/marker_rows.h"
@@ -20,12 +22,15 @@
 
 namespace {
 
-const RECT Primary = {0, 0, 800, 600};
-const RECT Second = {800, 0, 1824, 768};
+// The two monitors as the system has them, read when each case starts, and a host window's
+// place well inside each.
+RECT Primary, Second;
+RECT OnPrimary, OnSecond;
 
-// Host windows well inside each monitor.
-const RECT OnPrimary = {100, 100, 400, 300};
-const RECT OnSecond = {1000, 150, 1400, 450};
+RECT Inside(RECT monitor)
+{
+    return RECT{monitor.left + 100, monitor.top + 100, monitor.left + 400, monitor.top + 300};
+}
 
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, RECT *, LPARAM list)
 {
@@ -59,7 +64,7 @@ int Width(RECT area) { return area.right - area.left; }
 testing::AssertionResult MarkerShownOn(HWND window, RECT monitor, unsigned eyeOrder)
 {
     const Rows shown = ReadScreenRows(monitor), wanted = ExpectedRows(eyeOrder, Width(monitor));
-    const RECT other = BottomRows(monitor.left == Primary.left ? Second : Primary);
+    const RECT other = BottomRows(monitor == Primary ? Second : Primary);
     const int strayPixels = CountMarkerPixels(other);
     const RECT rect = WindowRect(window);
     if (rect == BottomRows(monitor) && shown == wanted && strayPixels == 0)
@@ -161,9 +166,15 @@ class MarkerOnTwoMonitors : public InterlaceFixture {
 protected:
     void SetUp() override
     {
+        SKIP_UNLESS_DESKTOP(NeedsMonitors(2));
         InterlaceFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(Monitors(), (std::vector<RECT>{Primary, Second})) << "not the two-monitor screen";
+        const std::vector<RECT> monitors = Monitors();
+        ASSERT_EQ(monitors.size(), 2u);
+        Primary = monitors[0];
+        Second = monitors[1];
+        OnPrimary = Inside(Primary);
+        OnSecond = Inside(Second);
     }
     void TearDown() override
     {
@@ -375,7 +386,7 @@ TEST_F(MarkerOnTwoMonitors, FollowsTheHostToTheOtherMonitorAtAReversalAndAtARepa
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
                 PumpMessages(50);
                 trigger.action(marker);
-                EXPECT_TRUE(MarkerShownOn(marker, to.left == OnSecond.left ? Second : Primary, 0))
+                EXPECT_TRUE(MarkerShownOn(marker, to == OnSecond ? Second : Primary, 0))
                     << "host moved to " << to;
             }
             EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
@@ -455,14 +466,16 @@ TEST_F(MarkerOnTwoMonitors, HostKeepsActivationFocusAndForegroundOnTheSecondMoni
     EXPECT_TRUE(MarkerShownOn(marker, Second, 1));
 }
 
-// The X screen stays as it is; the module's monitor information stands in for the second
-// monitor's modes, all of which fit on it so that the whole strip can be read back.
+// The screen stays as it is; the module's monitor information stands in for the second
+// monitor's modes, 640x480 and 800x600 at its place, which fit on it so that the whole strip can
+// be read back.
 TEST_F(MarkerOnTwoMonitors, FollowsADisplayModeChangeOfTheSecondMonitor)
 {
     OpenHost(OnSecond);
     HWND marker = Start();
     ASSERT_TRUE(MarkerShownOn(marker, Second, 0));
-    const RECT modes[] = {{800, 0, 1440, 480}, {800, 0, 1600, 600}, Second};
+    const RECT modes[] = {{Second.left, Second.top, Second.left + 640, Second.top + 480},
+                          {Second.left, Second.top, Second.left + 800, Second.top + 600}, Second};
     for (const RECT &mode : modes) {
         SCOPED_TRACE(testing::Message() << "second monitor " << mode);
         const bool system = mode == Second;

@@ -9,8 +9,8 @@
 #include "support/painted_eye_order.h"
 #include "support/settings_registry.h"
 
-const Rows EyeOrder0 = {200, 600};
-const Rows EyeOrder1 = {600, 200};
+const Rows EyeOrder0 = ExpectedRows(0);
+const Rows EyeOrder1 = ExpectedRows(1);
 
 PluginModule InterlaceFixture::plugin;
 
@@ -26,8 +26,6 @@ void InterlaceFixture::SetUpTestSuite()
 void InterlaceFixture::SetUp()
 {
     ASSERT_NE(plugin.InterlaceStart, nullptr);
-    ASSERT_EQ(ScreenWidth(), 800);
-    ASSERT_EQ(ScreenHeight(), 600);
     const char *screen = std::getenv("QEL_TEST_SCREEN");
     if (screen && std::string(screen) == "depth8") {
         ASSERT_EQ(ScreenDepth(), 8);

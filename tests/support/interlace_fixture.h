@@ -8,7 +8,7 @@
 #include "support/marker_rows.h"
 #include "support/plugin_module.h"
 
-// The window's rows on the 800-pixel screen for each eye order.
+// The window's rows across this screen's width for each eye order.
 extern const Rows EyeOrder0; // left image short (row 0), right image long (row 1)
 extern const Rows EyeOrder1;
 

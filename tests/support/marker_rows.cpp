@@ -59,17 +59,6 @@ std::vector<HWND> MarkerWindows()
     return found;
 }
 
-int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
-int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
-
-int ScreenDepth()
-{
-    HDC screen = GetDC(nullptr);
-    int depth = GetDeviceCaps(screen, BITSPIXEL);
-    ReleaseDC(nullptr, screen);
-    return depth;
-}
-
 bool operator==(const Rows &a, const Rows &b) { return a.row0 == b.row0 && a.row1 == b.row1; }
 bool operator!=(const Rows &a, const Rows &b) { return !(a == b); }
 std::ostream &operator<<(std::ostream &out, const Rows &rows)

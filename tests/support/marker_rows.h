@@ -8,15 +8,13 @@
 #include <ostream>
 #include <vector>
 
+#include "support/desktop.h"
+
 // Dispatches this thread's messages for the given time; 0: one pass over what is queued.
 void PumpMessages(DWORD milliseconds);
 
 // This process's top-level windows of the marker class "QEL_SIM_CLASS_STRING".
 std::vector<HWND> MarkerWindows();
-
-int ScreenWidth();
-int ScreenHeight();
-int ScreenDepth();
 
 // Each row of the window as the length of its marker run from the left edge, or -1 when the
 // row is not a run of marker colour (white at depth 8, else blue) followed by black up to
