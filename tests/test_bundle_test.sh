@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The test bundle as someone on Windows runs it: made from this build tree, unpacked into an empty
 # folder of a fresh Wine prefix, and run with `cmd /c run-tests.cmd` from another folder, with none
-# of our scripts' environment, first on a depth-24 display of 1024x768 (not our usual 800x600),
-# then on a depth-16 display of 800x600. Each run must run every program, fail nothing, skip the
-# cases that need another desktop with a reason that names this one, end with counts that match
-# the XML reports, and leave the registry as it was. Then a program that changes the registry and
-# crashes must count as failed, with the registry put back.
-#   test_bundle_test.sh BUILD_DIR OUTPUT_DIR
+# of our scripts' environment, on a depth-24 display of 1024x768 (not our usual 800x600) or on a
+# depth-16 display of 800x600. The run must run every program, fail nothing, skip the cases that
+# need another desktop with a reason that names this one, end with counts that match the XML
+# reports, and leave the registry as it was. After the depth-24 run, a program that changes the
+# registry and crashes must count as failed, with the registry put back.
+#   test_bundle_test.sh BUILD_DIR OUTPUT_DIR depth24|depth16
 set -euo pipefail
-build_dir=$(cd "$1" && pwd) out=$2
+build_dir=$(cd "$1" && pwd) out=$2 desktop=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Nothing started here may hold the build tree's turn after this test.
 [ -z "${QEL_TREE_LOCK_FD:-}" ] || exec {QEL_TREE_LOCK_FD}>&-
@@ -165,40 +165,46 @@ expect_case() {
   [ "$got" = "$4" ] || fail "$1: $3 of $2 $got, wanted $4"
 }
 
-run_bundle depth24 1024x768x24 "desktop is 32 bits per pixel; this case needs 16" \
-  "desktop is 32 bits per pixel; this case needs 8" "desktop has 1 monitor; this case needs 2"
-expect_case depth24 presented_frames_test PresentedFrames.ReadBackOnA32BitDesktop passed
-expect_case depth24 presented_frames_test PresentedFrames.ReadBackOnA16BitDesktop skipped
-expect_case depth24 interlace_window_test InterlaceWindow.BlueOnA32BitDesktop passed
-expect_case depth24 interlace_window_test InterlaceWindow.BlueOnA16BitDesktop skipped
+case $desktop in
+  depth24)
+    run_bundle depth24 1024x768x24 "desktop is 32 bits per pixel; this case needs 16" \
+      "desktop is 32 bits per pixel; this case needs 8" "desktop has 1 monitor; this case needs 2"
+    expect_case depth24 presented_frames_test PresentedFrames.ReadBackOnA32BitDesktop passed
+    expect_case depth24 presented_frames_test PresentedFrames.ReadBackOnA16BitDesktop skipped
+    expect_case depth24 interlace_window_test InterlaceWindow.BlueOnA32BitDesktop passed
+    expect_case depth24 interlace_window_test InterlaceWindow.BlueOnA16BitDesktop skipped
 
-# The runner's own worst case, in the same session: a program that changes the registry and
-# crashes with no report counts as 1 failed, the registry is put back, and the summary fails.
-crash_folder="$prefix/drive_c/unpacked here/depth24/$name"
-cp "$build_dir/bin/crashing_program.exe" "$crash_folder/"
-before=$(registry_state)
-status=0
-in_wine wine "C:\\unpacked here\\depth24\\$name\\tools\\test_runner.exe" run gtest crashing_program </dev/null \
-  >"$out/crash.log" 2>&1 || status=$?
-in_wine wine "C:\\unpacked here\\depth24\\$name\\tools\\test_runner.exe" summary </dev/null >>"$out/crash.log" 2>&1 &&
-  fail "the summary passed after a crash"
-tr -d '\r' <"$out/crash.log" | tee "$out/crash.txt"
-[ "$status" = 1 ] || fail "test_runner run exited with $status for a crashing program"
-grep -qx 'crashing_program: 0 passed, 1 failed, 0 skipped in [0-9]* s (crashed with exception 0xC0000005); no complete test report: counted as 1 failed' "$out/crash.txt" ||
-  fail "the crash is not counted as 1 failed"
-grep -q '^    registry: ' "$out/crash.txt" || fail "the runner did not say what it put back"
-[ "$(registry_state)" = "$before" ] || fail "the registry after the crash differs from before: $(diff <(echo "$before") <(registry_state))"
-depth24_last=$(grep -E '^[0-9]+ passed, ' "$out/depth24.txt" | tail -n 1)
-read -r p _ f _ s _ <<<"$depth24_last"
-grep -qx "$p passed, $((f + 1)) failed, $s skipped" "$out/crash.txt" || fail "the summary after the crash does not add it as 1 failed"
-stop_session
-
-run_bundle depth16 800x600x16 "desktop is 16 bits per pixel; this case needs 32" \
-  "desktop is 16 bits per pixel; this case needs 8" "desktop has 1 monitor; this case needs 2"
-expect_case depth16 presented_frames_test PresentedFrames.ReadBackOnA16BitDesktop passed
-expect_case depth16 presented_frames_test PresentedFrames.ReadBackOnA32BitDesktop skipped
-expect_case depth16 interlace_window_test InterlaceWindow.BlueOnA16BitDesktop passed
-expect_case depth16 interlace_window_test InterlaceWindow.BlueOnA32BitDesktop skipped
+    # The runner's own worst case, in the same session: a program that changes the registry and
+    # crashes with no report counts as 1 failed, the registry is put back, and the summary fails.
+    crash_folder="$prefix/drive_c/unpacked here/depth24/$name"
+    cp "$build_dir/bin/crashing_program.exe" "$crash_folder/"
+    before=$(registry_state)
+    status=0
+    in_wine wine "C:\\unpacked here\\depth24\\$name\\tools\\test_runner.exe" run gtest crashing_program </dev/null \
+      >"$out/crash.log" 2>&1 || status=$?
+    in_wine wine "C:\\unpacked here\\depth24\\$name\\tools\\test_runner.exe" summary </dev/null >>"$out/crash.log" 2>&1 &&
+      fail "the summary passed after a crash"
+    tr -d '\r' <"$out/crash.log" | tee "$out/crash.txt"
+    [ "$status" = 1 ] || fail "test_runner run exited with $status for a crashing program"
+    grep -qx 'crashing_program: 0 passed, 1 failed, 0 skipped in [0-9]* s (crashed with exception 0xC0000005); no complete test report: counted as 1 failed' "$out/crash.txt" ||
+      fail "the crash is not counted as 1 failed"
+    grep -q '^    registry: ' "$out/crash.txt" || fail "the runner did not say what it put back"
+    [ "$(registry_state)" = "$before" ] || fail "the registry after the crash differs from before: $(diff <(echo "$before") <(registry_state))"
+    depth24_last=$(grep -E '^[0-9]+ passed, ' "$out/depth24.txt" | tail -n 1)
+    read -r p _ f _ s _ <<<"$depth24_last"
+    grep -qx "$p passed, $((f + 1)) failed, $s skipped" "$out/crash.txt" || fail "the summary after the crash does not add it as 1 failed"
+    stop_session
+    ;;
+  depth16)
+    run_bundle depth16 800x600x16 "desktop is 16 bits per pixel; this case needs 32" \
+      "desktop is 16 bits per pixel; this case needs 8" "desktop has 1 monitor; this case needs 2"
+    expect_case depth16 presented_frames_test PresentedFrames.ReadBackOnA16BitDesktop passed
+    expect_case depth16 presented_frames_test PresentedFrames.ReadBackOnA32BitDesktop skipped
+    expect_case depth16 interlace_window_test InterlaceWindow.BlueOnA16BitDesktop passed
+    expect_case depth16 interlace_window_test InterlaceWindow.BlueOnA32BitDesktop skipped
+    ;;
+  *) echo "test_bundle_test.sh: no desktop $desktop (depth24 or depth16)" >&2; exit 2 ;;
+esac
 stop_session
 
 echo "$failures failed"

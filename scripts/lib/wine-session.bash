@@ -6,8 +6,10 @@
 # Kinds: depth24, depth16 and depth8 (800x600 at that depth) and two_monitors (one 1824x768
 # depth-24 display split into a primary 800x600 at 0,0 and a 1024x768 at 800,0). Slots of a kind
 # are numbered from 0; slot KIND-N has its display number in wine/KIND-N.display and its prefix
-# in wine/KIND-N. Exports QEL_WINE_POOL (that folder; tests/wine-exec finds the slots there) and
-# writes wine/resources.json, CTest's resource spec: one resource per kind, one id per slot.
+# in wine/KIND-N (hard-linked from one template prefix per checkout, out/wine-template). Exports
+# QEL_WINE_POOL (that folder; tests/wine-exec finds the slots there) and writes
+# wine/resources.json, CTest's resource spec: one resource per kind, one id per slot. A script
+# started inside a running pool of its tree (the suite's demo) uses that pool.
 
 wine_session_root=${wine_session_root:-$qel_build_dir/wine}
 wine_session_xvfb_pids=()
@@ -48,12 +50,24 @@ wine_in() {
   WINEPREFIX=$prefix DISPLAY=$display without_tree_turn "$@" </dev/null >/dev/null 2>&1
 }
 
-# The template prefix every slot is copied from: one wineboot per build tree and Wine version.
+# The template prefix every slot is copied from: one wineboot per checkout (both build trees
+# copy it) and Wine version. The first pool to start makes it; another waits for it meanwhile.
+wine_template=$qel_root/out/wine-template
 make_wine_template() {
-  local display=$1 template=$wine_session_root/template
+  local lock status
+  mkdir -p "$(dirname "$wine_template")"
+  exec {lock}>>"$wine_template.lock"
+  flock "$lock"
+  make_wine_template_locked "$1"
+  status=$?
+  exec {lock}>&-
+  return $status
+}
+make_wine_template_locked() {
+  local display=$1 template=$wine_template
   [ "$(cat "$template.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
   rm -rf "$template" "$template.ready"
-  wine_in "$template" "$display" wine wineboot -i
+  wine_in "$template" "$display" wine wineboot -i || return 1
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
   wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   # A crashing program ends at once: the debugger prints its backtrace and shows no crash dialog
@@ -70,10 +84,10 @@ make_wine_slot() {
   local kind=$1 prefix=$2 display=$3
   [ "$(cat "$prefix.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
   rm -rf "$prefix" "$prefix.ready"
-  cp -al "$wine_session_root/template" "$prefix"
+  cp -al "$wine_template" "$prefix"
   local file
   for file in "$prefix"/*.reg "$prefix/.update-timestamp"; do
-    [ -f "$file" ] && cp --remove-destination "$wine_session_root/template/${file#"$prefix"/}" "$file"
+    [ -f "$file" ] && cp --remove-destination "$wine_template/${file#"$prefix"/}" "$file"
   done
   if [ "$kind" = two_monitors ]; then
     # With RandR on, Wine reads the display's outputs (one) rather than its monitors (two).
@@ -108,9 +122,10 @@ start_wine_slot() {
 wine_session_display() { echo ":$(head -n 1 "$wine_session_root/$1.display")"; }
 
 start_wine_pool() {
+  if [ "${QEL_WINE_POOL:-}" = "$wine_session_root" ]; then return 0; fi
   mkdir -p "$wine_session_root"
-  # Prefixes of the former layout (one per screen, named after it).
-  rm -rf "$wine_session_root/depth24" "$wine_session_root/depth16" "$wine_session_root/depth8"
+  # Prefixes of the former layouts (one per screen, named after it; a template per tree).
+  rm -rf "$wine_session_root"/{depth24,depth16,depth8,template,template.ready}
   local slots=() spec kind count id
   for spec in "$@"; do
     kind=${spec%=*} count=${spec#*=}
