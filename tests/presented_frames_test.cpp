@@ -39,7 +39,10 @@ bool HasLine(const std::string &output, const std::string &pattern)
 // screen as the run its eye order gives it, and each path's frames alternate L R L R.
 void ExpectPresentedFramesMatch(const char *format)
 {
-    const std::string folder = std::string("presented-") + format;
+    // In the current folder, one of this process's own: the suite runs a program's cases in
+    // several processes at once.
+    const std::string folder =
+        std::string("presented-") + format + "-process" + std::to_string(GetCurrentProcessId());
     HostRun run =
         RunHostSimulator({"--rect", "off", "--interlace", "off", "--frames", "2", "--out", folder}, folder + ".log");
     EXPECT_EQ(run.end.exitCode, 0u) << run.output;
