@@ -113,6 +113,8 @@ start_wine_slot() {
   local kind=$1 prefix=$2 display=$3
   if [ "$kind" = two_monitors ]; then split_two_monitors "$display" || return 1; fi
   make_wine_slot "$kind" "$prefix" "$display" || return 1
+  # A server that a killed run left behind would keep its display (and its monitor layout).
+  wine_in "$prefix" "$display" wineserver -k || true
   # The server first, then the prefix's services (the first program's start starts them), so
   # that no test waits for them or inherits them.
   wine_in "$prefix" "$display" wineserver -p
