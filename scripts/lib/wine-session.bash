@@ -20,7 +20,7 @@ export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # records, and which would otherwise update the DLLs that the slots share), makes the template
 # and every slot again at the next start.
 wine_session_recipe="$(wine --version 2>/dev/null) $(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null)"
-wine_session_recipe+=" managed=N crash-dialog=0 two-monitors=UseXRandR:N"
+wine_session_recipe+=" managed=N crash-dialog=0 UseXRandR=N"
 
 declare -A wine_screen_geometry=(
   [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24)
@@ -70,6 +70,10 @@ make_wine_template_locked() {
   wine_in "$template" "$display" wine wineboot -i || return 1
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
   wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  # Monitors from Xinerama, not from RandR's outputs: a two_monitors display has one output
+  # split into two monitors, which only Xinerama lists. Every kind then also behaves as before
+  # Wine could load the RandR library, and a program starts about 0.1 s sooner.
+  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f
   # A crashing program ends at once: the debugger prints its backtrace and shows no crash dialog
   # (which would wait for a click that never comes).
   wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\WineDbg' \
@@ -81,7 +85,7 @@ make_wine_template_locked() {
 # A slot's prefix, made once from the template: the large files that Wine only reads (its DLLs)
 # are hard links, the registry and the update stamp (which Wine writes) are copies of their own.
 make_wine_slot() {
-  local kind=$1 prefix=$2 display=$3
+  local prefix=$1
   [ "$(cat "$prefix.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
   rm -rf "$prefix" "$prefix.ready"
   cp -al "$wine_template" "$prefix"
@@ -89,11 +93,6 @@ make_wine_slot() {
   for file in "$prefix"/*.reg "$prefix/.update-timestamp"; do
     [ -f "$file" ] && cp --remove-destination "$wine_template/${file#"$prefix"/}" "$file"
   done
-  if [ "$kind" = two_monitors ]; then
-    # With RandR on, Wine reads the display's outputs (one) rather than its monitors (two).
-    wine_in "$prefix" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f
-    wine_in "$prefix" "$display" wineserver -w
-  fi
   echo "$wine_session_recipe" >"$prefix.ready"
 }
 
@@ -112,7 +111,9 @@ split_two_monitors() {
 start_wine_slot() {
   local kind=$1 prefix=$2 display=$3
   if [ "$kind" = two_monitors ]; then split_two_monitors "$display" || return 1; fi
-  make_wine_slot "$kind" "$prefix" "$display" || return 1
+  make_wine_slot "$prefix" || return 1
+  # A server that a killed run left behind would keep its display (and its monitor layout).
+  wine_in "$prefix" "$display" wineserver -k || true
   # The server first, then the prefix's services (the first program's start starts them), so
   # that no test waits for them or inherits them.
   wine_in "$prefix" "$display" wineserver -p
