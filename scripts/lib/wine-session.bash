@@ -41,6 +41,9 @@ stop_wine_screens() {
 }
 trap stop_wine_screens EXIT
 
+# Wine's reg.exe by its path: by its bare name Wine finds it through one more program's start.
+wine_reg='C:\windows\system32\reg.exe'
+
 # wine_in PREFIX DISPLAY COMMAND...: a command of Wine's, with nothing inherited that a caller
 # reads: the server and the services the first program starts outlive it and would hold a
 # caller's pipe (or the build tree's turn) open.
@@ -48,6 +51,16 @@ wine_in() {
   local prefix=$1 display=$2
   shift 2
   WINEPREFIX=$prefix DISPLAY=$display without_tree_turn "$@" </dev/null >/dev/null 2>&1
+}
+
+# The program that holds a slot's desktop open (scripts/lib/keep_desktop.c), built once per
+# checkout with the GCC cross compiler: the pool starts before the build tree has built anything.
+wine_desktop_keeper=$qel_root/out/keep_desktop.exe
+make_desktop_keeper() {
+  local source=$qel_root/scripts/lib/keep_desktop.c
+  [ "$wine_desktop_keeper" -nt "$source" ] && return 0
+  i686-w64-mingw32-gcc -O2 -s -mwindows -o "$wine_desktop_keeper.new" "$source" &&
+    mv "$wine_desktop_keeper.new" "$wine_desktop_keeper"
 }
 
 # The template prefix every slot is copied from: one wineboot per checkout (both build trees
@@ -58,7 +71,7 @@ make_wine_template() {
   mkdir -p "$(dirname "$wine_template")"
   exec {lock}>>"$wine_template.lock"
   flock "$lock"
-  make_wine_template_locked "$1"
+  make_wine_template_locked "$1" && make_desktop_keeper
   status=$?
   exec {lock}>&-
   return $status
@@ -69,14 +82,14 @@ make_wine_template_locked() {
   rm -rf "$template" "$template.ready"
   wine_in "$template" "$display" wine wineboot -i || return 1
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
-  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  wine_in "$template" "$display" wine "$wine_reg" add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   # Monitors from Xinerama, not from RandR's outputs: a two_monitors display has one output
   # split into two monitors, which only Xinerama lists. Every kind then also behaves as before
   # Wine could load the RandR library, and a program starts about 0.1 s sooner.
-  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f
+  wine_in "$template" "$display" wine "$wine_reg" add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f
   # A crashing program ends at once: the debugger prints its backtrace and shows no crash dialog
   # (which would wait for a click that never comes).
-  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\WineDbg' \
+  wine_in "$template" "$display" wine "$wine_reg" add 'HKCU\Software\Wine\WineDbg' \
     /v ShowCrashDialog /t REG_DWORD /d 0 /f
   wine_in "$template" "$display" wineserver -w
   echo "$wine_session_recipe" >"$template.ready"
@@ -118,6 +131,20 @@ start_wine_slot() {
   # that no test waits for them or inherits them.
   wine_in "$prefix" "$display" wineserver -p
   wine_in "$prefix" "$display" wine wineboot
+  # The desktop, started by a program of ours with its output on /dev/null, open until the
+  # slot's server stops; the first test would otherwise start it with the test's output.
+  local ready=$prefix/drive_c/desktop-ready keeper tries=0
+  rm -f "$ready"
+  wine_in "$prefix" "$display" wine "$wine_desktop_keeper" 'C:\desktop-ready' &
+  keeper=$!
+  until [ -e "$ready" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 600 ] || ! kill -0 "$keeper" 2>/dev/null; then
+      echo "the desktop of $prefix did not start" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
 }
 
 wine_session_display() { echo ":$(head -n 1 "$wine_session_root/$1.display")"; }
