@@ -65,6 +65,10 @@ make_desktop_keeper() {
 
 # The template prefix every slot is copied from: one wineboot per checkout (both build trees
 # copy it) and Wine version. The first pool to start makes it; another waits for it meanwhile.
+# It is the checkout's pristine prefix (what wineboot makes, with nothing but Wine's own
+# environment; the test bundle's check starts from it too) with the settings below.
+source "$qel_root/scripts/lib/wine-prefix.bash"
+wine_pristine=$(wine_pristine_prefix "$qel_root")
 wine_template=$qel_root/out/wine-template
 make_wine_template() {
   local lock status
@@ -78,9 +82,16 @@ make_wine_template() {
 }
 make_wine_template_locked() {
   local display=$1 template=$wine_template
-  [ "$(cat "$template.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
-  rm -rf "$template" "$template.ready"
-  wine_in "$template" "$display" wine wineboot -i || return 1
+  [ "$(cat "$template.ready" 2>/dev/null)" = "$wine_session_recipe" ] &&
+    [ "$(cat "$wine_pristine.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
+  rm -rf "$template" "$template.ready" "$wine_pristine" "$wine_pristine.ready"
+  mkdir -p "$wine_pristine.home"
+  env -i PATH=/usr/bin:/bin HOME="$wine_pristine.home" DISPLAY="$display" WINEPREFIX="$wine_pristine" \
+    WINEARCH="$WINEARCH" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
+    bash -c 'wine wineboot -i && wineserver -w' </dev/null >/dev/null 2>&1 {QEL_TREE_LOCK_FD}>&- ||
+    return 1
+  echo "$wine_session_recipe" >"$wine_pristine.ready"
+  copy_wine_prefix "$wine_pristine" "$template"
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
   wine_in "$template" "$display" wine "$wine_reg" add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   # Monitors from Xinerama, not from RandR's outputs: a two_monitors display has one output
@@ -95,17 +106,12 @@ make_wine_template_locked() {
   echo "$wine_session_recipe" >"$template.ready"
 }
 
-# A slot's prefix, made once from the template: the large files that Wine only reads (its DLLs)
-# are hard links, the registry and the update stamp (which Wine writes) are copies of their own.
+# A slot's prefix, made once from the template.
 make_wine_slot() {
   local prefix=$1
   [ "$(cat "$prefix.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
-  rm -rf "$prefix" "$prefix.ready"
-  cp -al "$wine_template" "$prefix"
-  local file
-  for file in "$prefix"/*.reg "$prefix/.update-timestamp"; do
-    [ -f "$file" ] && cp --remove-destination "$wine_template/${file#"$prefix"/}" "$file"
-  done
+  rm -f "$prefix.ready"
+  copy_wine_prefix "$wine_template" "$prefix"
   echo "$wine_session_recipe" >"$prefix.ready"
 }
 
