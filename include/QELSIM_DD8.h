@@ -39,7 +39,7 @@ struct tagRECT;
 
 /* The release this header belongs to; the module's version resource carries the same numbers. */
 #define QEL_DD8_VERSION_MAJOR 1
-#define QEL_DD8_VERSION_MINOR 1
+#define QEL_DD8_VERSION_MINOR 2
 #define QEL_DD8_VERSION_PATCH 0
 
 /* The result of every hook. A hook that fails part way returns the first failing step's code;
