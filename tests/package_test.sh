@@ -61,15 +61,21 @@ if [ -f QELSIM_DD8.pdb ]; then
     QEL_DD8PreDisplay*display_hooks.cpp*) ;;
     *) echo "the PDB resolves ordinal 7 to: $symbol"; exit 1 ;;
   esac
-  # Every source it names is a file: the plug-in's under the tree it was built from, the rest
-  # the system's headers.
+  # Every source it names is a file: the plug-in's by its path in the source tree it was built
+  # from (Windows separators), the rest the system's headers. No string of it names the folders
+  # of the build machine that the tree stood in, so the same commit gives the same PDB anywhere.
   source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build_dir/CMakeCache.txt")
   sources=$(llvm-pdbutil-14 dump --files QELSIM_DD8.pdb | sed -n 's/^- (MD5: [0-9A-F]*) //p' | sort -u)
-  [ "$(grep -c "^$source/" <<<"$sources")" -ge 8 ] || { echo "the PDB names these sources:"; echo "$sources"; exit 1; }
+  [ "$(grep -c '^[a-z]*\\' <<<"$sources")" -ge 8 ] || { echo "the PDB names these sources:"; echo "$sources"; exit 1; }
   while read -r file; do
-    [[ $file == "$source"/* || $file == /usr/* ]] && [ -f "$file" ] ||
+    if [[ $file == /usr/* ]]; then [ -f "$file" ]; else [ -f "$source/${file//\\//}" ]; fi ||
       { echo "the PDB names the source $file"; exit 1; }
   done <<<"$sources"
+  for folder in "$source" "$build_dir" "$(realpath "$source")"; do
+    if strings -n 6 QELSIM_DD8.pdb | grep -F -- "$folder"; then
+      echo "the PDB names the build machine's folder $folder (above)"; exit 1
+    fi
+  done
 fi
 
 # A .reg file sets its slot's eye order; the slot's key goes again if it was not there before.

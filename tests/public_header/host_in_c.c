@@ -39,12 +39,13 @@ QEL_DD8_HOOKS(QEL_HOLD_HOOK)
    arguments, or removes them twice), which a host built with another default convention
    (-mrtd) would show here even when nothing crashes. Called through a pointer, so that it is
    never inlined. */
-static unsigned long StackMark(void)
+static unsigned long stackMark;
+static void MarkStack(void)
 {
     volatile char here = 0;
-    return (unsigned long)&here;
+    stackMark = (unsigned long)&here;
 }
-static unsigned long (*volatile stackMark)(void) = StackMark;
+static void (*volatile markStack)(void) = MarkStack;
 
 int main(void)
 {
@@ -55,7 +56,8 @@ int main(void)
     unsigned long stackBefore;
 
     QEL_DD8_HOOKS(QEL_TAKE_HOOK)
-    stackBefore = stackMark();
+    markStack();
+    stackBefore = stackMark;
     /* Every hook called through the import library, with arguments it refuses or ignores,
        so that nothing is drawn, read or opened. */
     Check(hookPreQueue(0, 0, 0, 0, 0, 0, 0, &queue) == QEL_DD8_RESULT_OK && queue == 0,
@@ -76,7 +78,8 @@ int main(void)
               hookPrePause() == QEL_DD8_RESULT_OK && hookPostPause() == QEL_DD8_RESULT_OK &&
               hookConfigure() == QEL_DD8_RESULT_OK,
           "the hooks that do nothing succeed");
-    Check(stackMark() == stackBefore, "the hooks leave the stack pointer where it was");
+    markStack();
+    Check(stackMark == stackBefore, "the hooks leave the stack pointer where it was");
 
     if (failures == 0) printf("public header: all hooks match\n");
     return failures == 0 ? 0 : 1;

@@ -9,11 +9,11 @@
 set -euo pipefail
 header=$1
 here=$(cd "$(dirname "$0")" && pwd)
-compile=(clang-14 --target=i686-w64-mingw32 -x c -std=c89)
+compile=(clang-16 --target=i686-w64-mingw32 -x c -std=c89)
 
 for language in "c -std=c89" "c++ -std=c++98"; do
   # shellcheck disable=SC2086 # the language and its standard are two arguments
-  clang-14 --target=i686-w64-mingw32 -x $language -Wall -Wextra -pedantic -Werror -fsyntax-only \
+  clang-16 --target=i686-w64-mingw32 -x $language -Wall -Wextra -pedantic -Werror -fsyntax-only \
     -I "$(dirname "$header")" "$here/host_own_names.c" ||
     { echo "a host with its own ResultCode and RESULT_OK does not compile as $language"; exit 1; }
 done
@@ -39,7 +39,7 @@ trap 'rm -f "$host_macros"' EXIT
 } >"$host_macros"
 for language in "c -std=c89" "c++ -std=c++98"; do
   # shellcheck disable=SC2086 # the language and its standard are two arguments
-  clang-14 --target=i686-w64-mingw32 -x $language -Wall -Wextra -pedantic -Werror -fsyntax-only \
+  clang-16 --target=i686-w64-mingw32 -x $language -Wall -Wextra -pedantic -Werror -fsyntax-only \
     -I "$(dirname "$header")" "$host_macros" ||
     { echo "a host with macros named like the header's words does not compile as $language"; exit 1; }
 done

@@ -36,7 +36,7 @@ void PrintHelp()
         "  --decode PNG|DIR...    only read the bottom row of each picture (a folder: its .png\n"
         "                         files in name order), say which eye each is for and whether\n"
         "                         the eyes alternate (with --eye-order 0 or 1; default 0)\n"
-        "  --help, /?             this text\n\n"
+        "  --help                 this text (/? too)\n\n"
         "Exit status: 0 all markers match, 1 a marker is wrong, 2 bad input or a registry key\n"
         "it may not write.\n",
         FormatRuleNames().c_str(), MAX_IMAGE_SIDE, MAX_FRAMES);
