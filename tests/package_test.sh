@@ -40,6 +40,32 @@ for release in "$version" 1.0.0; do
   grep -qE "^## \[$release\] - [0-9]{4}-[0-9]{2}-[0-9]{2}$" CHANGELOG.md ||
     { echo "CHANGELOG.md has no entry '## [$release] - DATE'"; exit 1; }
 done
+# Each heading's link reference (Keep a Changelog): a release's entry compares its tag.
+for heading in $(sed -nE 's/^## \[([^]]+)\].*/\1/p' CHANGELOG.md); do
+  grep -qE "^\[$heading\]: [^ ]*(v$heading|HEAD)\$" CHANGELOG.md ||
+    { echo "CHANGELOG.md has no link reference for [$heading] naming its tag"; exit 1; }
+done
+
+# What scripts/package says it packs, in a scratch clone of this commit: the commit alone
+# without a release tag, the annotated tag v$version once it points at the commit (an untracked
+# file changes nothing), and a changed tracked file named as such.
+clone=$out/clone
+git clone -q "$root" "$clone"
+git -C "$clone" tag | xargs -r git -C "$clone" tag -d >/dev/null
+commit=$(git -C "$clone" rev-parse --short=12 HEAD)
+expect_release_name() {
+  local name
+  name=$("$root/scripts/lib/release-name.bash" "$clone")
+  [ "$name" = "$1" ] || { echo "scripts/package would say it packs '$name', not '$1'"; exit 1; }
+}
+expect_release_name "commit $commit"
+git -C "$clone" tag "v$version-lightweight"
+expect_release_name "commit $commit"
+git -C "$clone" -c user.name=package-test -c user.email=package-test@localhost tag -a "v$version" -m "$version"
+touch "$clone/untracked-file"
+expect_release_name "v$version, commit $commit"
+echo >>"$clone/README.md"
+expect_release_name "v$version, commit $commit, with uncommitted changes"
 
 # Both import libraries name the 16 hooks, undecorated as the C calling convention makes them.
 for library in QELSIM_DD8.lib libQELSIM_DD8.dll.a; do
