@@ -143,6 +143,10 @@ trap restore_slot0 EXIT
 "$root/tests/wine-exec" ./minimal_host.exe | tee "$out/minimal-host-eye-order-1.log"
 grep -q '^eye order 1: ' "$out/minimal-host-eye-order-1.log" ||
   { echo "the example host did not see eye order 1 after slot0-eye-order-1.reg"; exit 1; }
+for log in "$out/minimal-host.log" "$out/minimal-host-eye-order-1.log"; do
+  grep -qx 'interlaced output: both rows marked, reversed and closed' "$log" ||
+    { echo "the example host did not check the marker window ($log)"; exit 1; }
+done
 
 # "Import a .reg file, run the simulator": it names the stored order first, and every marker
 # matches, the stored order's pass among them.
