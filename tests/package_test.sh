@@ -144,15 +144,17 @@ trap restore_slot0 EXIT
 grep -q '^eye order 1: ' "$out/minimal-host-eye-order-1.log" ||
   { echo "the example host did not see eye order 1 after slot0-eye-order-1.reg"; exit 1; }
 for log in "$out/minimal-host.log" "$out/minimal-host-eye-order-1.log"; do
-  grep -qx 'interlaced output: both rows marked, reversed and closed' "$log" ||
+  tr -d '\r' <"$log" | grep -qx 'interlaced output: both rows marked, reversed and closed' ||
     { echo "the example host did not check the marker window ($log)"; exit 1; }
 done
 
-# "Import a .reg file, run the simulator": it names the stored order first, and every marker
-# matches, the stored order's pass among them.
+# "Import a .reg file, run the simulator": its third line names the stored order (after the
+# DLL and its hooks), every marker matches, the stored order's pass among them, and the
+# pictures are in the folder --out names.
 "$root/tests/wine-exec" ./qelsim_host.exe --out "$out/pictures" | tee "$out/host.log"
-grep -q '^slot 0: LeftLongWhite 1 (stored)' "$out/host.log" ||
-  { echo "the host simulator did not report the imported eye order"; exit 1; }
+sed -n 3p "$out/host.log" | grep -q '^slot 0: LeftLongWhite 1 (stored)' ||
+  { echo "the host simulator's third line does not report the imported eye order"; exit 1; }
+[ -s "$out/pictures/eye1-frame-left.png" ] || { echo "no pictures in the --out folder"; exit 1; }
 tail -n 1 "$out/host.log" | grep -q "^all markers match" ||
   { echo "the host simulator from the unpacked folder did not match all markers"; exit 1; }
 restore_slot0
