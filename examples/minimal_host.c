@@ -356,6 +356,6 @@ int main(void)
         printf("minimal host: %d faults\n", faults);
         return 1;
     }
-    printf("minimal host: both images and the marker window marked\n");
+    printf("minimal host: both images marked\n");
     return 0;
 }
