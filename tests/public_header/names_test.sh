@@ -65,4 +65,4 @@ if grep -E '^[|`]-RecordDecl .* definition$' <<<"$tree"; then echo "the header d
 foreign=$(printf '%s\n%s\n' "$macros" "$declarations" |
   grep -vE '^(QEL_DD8|PFN_QEL_DD8|IDirect3DDevice8$|IDirect3DSurface8$|tagRECT$)' || true)
 [ -z "$foreign" ] || { echo "names the header defines without its prefix:"; echo "$foreign"; exit 1; }
-echo "public header: $(wc -l <<<"$macros") macros and $(wc -l <<<"$declarations") declarations, all prefixed; $(wc -w <<<"$words") words a host may define"
+echo "public header: $(wc -l <<<"$macros") macros and $(wc -l <<<"$declarations") declarations, all prefixed, compiled after $(wc -w <<<"$words") host macros"
