@@ -86,21 +86,28 @@ TEST_F(InterlaceRace, FourThreadsStartingAtOnceLeaveOneWindowAndEachSaysSo)
 {
     const int TRIALS = 1000, THREADS = 4;
     int failedStarts = 0, trialsWithFailedStarts = 0, trialsWithoutOneWindow = 0, trialsLeavingWindows = 0;
-    for (int trial = 0; trial < TRIALS; ++trial) {
+    int trials = 0, hungTrial = -1;
+    for (int trial = 0; trial < TRIALS && hungTrial < 0; ++trial, ++trials) {
         // Every trial's starts are the first since the class went, whether or not the plug-in
         // unregistered it.
         UnregisterClassA("QEL_SIM_CLASS_STRING", GetModuleHandleA(nullptr));
         HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr), trialOver = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        SimultaneousStart starts[THREADS];
+        // Left to its threads when a trial hangs.
+        SimultaneousStart *starts = new SimultaneousStart[THREADS];
         HANDLE threads[THREADS], started[THREADS];
         for (int i = 0; i < THREADS; ++i) {
             starts[i] = {&plugin, go, started[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr), trialOver, 0xFFFFFFFF};
             threads[i] = CreateThread(nullptr, 0, StartOnGoThenDispatch, &starts[i], 0, nullptr);
         }
         SetEvent(go);
-        WaitForMultipleObjects(THREADS, started, TRUE, INFINITE);
+        // A start that waits for ever (two starts each waiting for the other's thread) ends the
+        // trials rather than hanging the test; its threads are left as they are.
+        if (WaitForMultipleObjects(THREADS, started, TRUE, 10000) != WAIT_OBJECT_0) {
+            hungTrial = trial;
+            break;
+        }
         int failed = 0;
-        for (const SimultaneousStart &start : starts) failed += start.result != RESULT_OK;
+        for (int i = 0; i < THREADS; ++i) failed += starts[i].result != RESULT_OK;
         failedStarts += failed;
         trialsWithFailedStarts += failed != 0;
         trialsWithoutOneWindow += MarkerWindows().size() != 1;
@@ -114,10 +121,12 @@ TEST_F(InterlaceRace, FourThreadsStartingAtOnceLeaveOneWindowAndEachSaysSo)
         }
         CloseHandle(go);
         CloseHandle(trialOver);
+        delete[] starts;
     }
     std::printf("%d trials of %d starts at once: %d trials with a failed start (%d starts), %d without exactly one "
                 "window open, %d with a window left after the stop\n",
-                TRIALS, THREADS, trialsWithFailedStarts, failedStarts, trialsWithoutOneWindow, trialsLeavingWindows);
+                trials, THREADS, trialsWithFailedStarts, failedStarts, trialsWithoutOneWindow, trialsLeavingWindows);
+    ASSERT_EQ(hungTrial, -1) << "a start of trial " << hungTrial << " did not return within 10 s";
     EXPECT_EQ(trialsWithFailedStarts, 0);
     EXPECT_EQ(trialsWithoutOneWindow, 0);
     EXPECT_EQ(trialsLeavingWindows, 0);
