@@ -50,7 +50,7 @@ struct MarkerWindowState {
     // The open marker window: the one that the last start to finish opened; NULL: none.
     HWND Window;
     DWORD OwnerThread; // the thread that opened it
-    // Interlace hooks between their start and their end (MarkerHookBegins, MarkerHookEnds).
+    // Starts and stops between MarkerHookBegins and MarkerHookEnds.
     LONG HooksRunning;
     // The module's one reference to itself; NULL: none held.
     HMODULE Reference;
