@@ -27,13 +27,14 @@ DWORD paintingThread; // the thread whose next fill lets the reversal in; 0: non
 decltype(&FillRect) moduleFillRect;
 PluginModule *reversingPlugin;
 HANDLE reversalDuringPaint;
+bool reversalEndedWhilePaintHeld;
 
 int WINAPI FillRectLettingAReversalIn(HDC dc, const RECT *rect, HBRUSH brush)
 {
     if (paintingThread == GetCurrentThreadId()) {
         paintingThread = 0;
         reversalDuringPaint = CreateThread(nullptr, 0, ReverseOnce, reversingPlugin, 0, nullptr);
-        WaitForSingleObject(reversalDuringPaint, 10000);
+        reversalEndedWhilePaintHeld = WaitForSingleObject(reversalDuringPaint, 10000) == WAIT_OBJECT_0;
     }
     return moduleFillRect(dc, rect, brush);
 }
@@ -51,7 +52,8 @@ TEST_F(InterlaceRace, ReversalDuringTheOwnersPaintIsWhatTheWindowShows)
     PumpMessages(500);
     HookImport(plugin.module, "user32.dll", "FillRect", reinterpret_cast<void *>(moduleFillRect));
     ASSERT_EQ(paintingThread, 0u) << "the window was not painted";
-    ASSERT_EQ(WaitForSingleObject(reversalDuringPaint, 10000), WAIT_OBJECT_0) << "the reversal waited for the painting thread";
+    EXPECT_TRUE(reversalEndedWhilePaintHeld) << "the reversal waited for the painting thread";
+    WaitForSingleObject(reversalDuringPaint, INFINITE);
     DWORD reversal = 0;
     GetExitCodeThread(reversalDuringPaint, &reversal);
     CloseHandle(reversalDuringPaint);
