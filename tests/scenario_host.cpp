@@ -132,8 +132,21 @@ void ReloadAtTheSameAndAnotherAddress()
 // The same module under a second file name: two copies, each with its own slot table.
 void TwoCopies()
 {
-    const std::string copyPath = BesideThisProgram("QELSIM_DD8_second_copy.dll");
-    CHECK(CopyFileA(BesideThisProgram("QELSIM_DD8.dll").c_str(), copyPath.c_str(), FALSE));
+    // A file of this process's own: the scenario runs in several prefixes at once from one
+    // folder, and a process ID is unique only within its prefix, so the name is taken by
+    // creating the file.
+    const std::string original = BesideThisProgram("QELSIM_DD8.dll");
+    const std::string stem = "QELSIM_DD8_copy_" + std::to_string(GetCurrentProcessId()) + "_";
+    std::string copyPath;
+    for (int n = 0; n < 100 && copyPath.empty(); ++n) {
+        const std::string path = BesideThisProgram((stem + std::to_string(n) + ".dll").c_str());
+        if (CopyFileA(original.c_str(), path.c_str(), TRUE))
+            copyPath = path;
+        else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    CHECK(!copyPath.empty());
+    if (copyPath.empty()) return;
     PluginModule a = LoadPlugin(), b = LoadPlugin(copyPath.c_str());
     CHECK(a.module != b.module);
 
