@@ -181,15 +181,39 @@ DWORD WINAPI ReverseUntilStopped(void *context)
     return 0;
 }
 
+// The lowest processor core of a set of them (a bit each), 0 for none.
+DWORD_PTR LowestCore(DWORD_PTR cores) { return cores & (0 - cores); }
+
+// This thread on one core until the end of the scope.
+struct ThreadOnCore {
+    explicit ThreadOnCore(DWORD_PTR core) : previous(SetThreadAffinityMask(GetCurrentThread(), core)) {}
+    ~ThreadOnCore()
+    {
+        if (previous) SetThreadAffinityMask(GetCurrentThread(), previous);
+    }
+    DWORD_PTR previous;
+};
+
 // The registry says eye order 0 and every reversal asks for its inverse: a display hook reading
-// slot 0 meanwhile must only ever see 1 (the left image's long run).
+// slot 0 meanwhile must only ever see 1 (the left image's long run). The reading thread and the
+// reversing one each get a core of their own: on one core they take turns, and a reversal that
+// stores the setting before its inverse is almost never caught in between.
 TEST_F(InterlaceHooks, DisplayHookNeverSeesTheStoredSettingDuringReversals)
 {
+    DWORD_PTR processCores = 0, systemCores = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &processCores, &systemCores));
+    const DWORD_PTR readerCore = LowestCore(processCores), reverserCore = LowestCore(processCores & ~readerCore);
+    if (!reverserCore) GTEST_SKIP() << "this process may use one processor core; the case needs two at once";
+    ThreadOnCore reader(readerCore);
+    ASSERT_NE(reader.previous, 0u);
+
     ScopedSettingsKey key(0);
     key.SetDword("LeftLongWhite", 0);
     ASSERT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
     ReversingThread work = {&plugin, 0, 0};
-    HANDLE thread = CreateThread(nullptr, 0, ReverseUntilStopped, &work, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, ReverseUntilStopped, &work, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(SetThreadAffinityMask(thread, reverserCore), 0u);
+    ResumeThread(thread);
     // Four pixels wide: the left image's pixel 1 is marker blue for the long run only.
     SurfaceDouble left(D3DFMT_X8R8G8B8, 4, 1, 4), right(D3DFMT_X8R8G8B8, 4, 1, 4);
     long wrong = 0, reads = 0;

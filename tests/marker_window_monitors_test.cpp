@@ -166,7 +166,7 @@ class MarkerOnTwoMonitors : public InterlaceFixture {
 protected:
     void SetUp() override
     {
-        SKIP_UNLESS_DESKTOP(NeedsMonitors(2));
+        if (SuiteScreen() != "two_monitors") SKIP_UNLESS_DESKTOP(NeedsMonitors(2));
         InterlaceFixture::SetUp();
         if (HasFatalFailure()) return;
         const std::vector<RECT> monitors = Monitors();
