@@ -94,7 +94,7 @@ std::string BesideThisProgram(const char *fileName)
 void ReverseStopAndUnload(PluginModule &plugin, HWND window)
 {
     CHECK(plugin.InterlaceReversed(0, 0, 1) == RESULT_OK);
-    CHECK(window && ReadRows(window) == ExpectedRows(1));
+    CHECK(window && ShowsRows(window, ExpectedRows(1)));
     CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
     CHECK(MarkerWindows().empty());
     UnloadPlugin(plugin);
@@ -106,7 +106,7 @@ void ReloadAtTheSameAndAnotherAddress()
         PluginModule plugin = LoadPlugin();
         CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
         HWND window = OnlyMarkerWindow();
-        CHECK(window && ReadRows(window) == ExpectedRows(0));
+        CHECK(window && ShowsRows(window, ExpectedRows(0)));
         CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
         UnloadPlugin(plugin);
         CHECK(!PluginIsLoaded());
@@ -124,7 +124,7 @@ void ReloadAtTheSameAndAnotherAddress()
     CHECK(moved.InterlaceStart(0, 0) == RESULT_OK);
     HWND window = OnlyMarkerWindow();
     CHECK(MarkerClassRunsCodeOf(moved.module));
-    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    CHECK(window && ShowsRows(window, ExpectedRows(0)));
     ReverseStopAndUnload(moved, window);
     if (reserved) VirtualFree(reserved, 0, MEM_RELEASE);
 }
@@ -153,22 +153,22 @@ void TwoCopies()
     CHECK(a.InterlaceStart(0, 0) == RESULT_OK);
     CHECK(a.InterlaceReversed(0, 0, 1) == RESULT_OK);
     HWND windowA = OnlyMarkerWindow();
-    CHECK(windowA && ReadRows(windowA) == ExpectedRows(1));
+    CHECK(windowA && ShowsRows(windowA, ExpectedRows(1)));
     // While A's window is open the class cannot become B's: B opens none rather than one that
     // runs A's code.
     CHECK(b.InterlaceStart(0, 0) == RESULT_WINDOW_FAILED);
     CHECK(OnlyMarkerWindow() == windowA);
-    CHECK(windowA && ReadRows(windowA) == ExpectedRows(1));
+    CHECK(windowA && ShowsRows(windowA, ExpectedRows(1)));
     CHECK(a.InterlaceStop(0, 0) == RESULT_OK);
 
     CHECK(b.InterlaceStart(0, 0) == RESULT_OK);
     HWND windowB = OnlyMarkerWindow();
     CHECK(MarkerClassRunsCodeOf(b.module));
-    CHECK(windowB && ReadRows(windowB) == ExpectedRows(0)); // B's own eye order, not A's
+    CHECK(windowB && ShowsRows(windowB, ExpectedRows(0))); // B's own eye order, not A's
 
     UnloadPlugin(a);
     CHECK(windowB && RepaintsWithin(windowB, 100) <= FEW_REPAINTS);
-    CHECK(windowB && ReadRows(windowB) == ExpectedRows(0));
+    CHECK(windowB && ShowsRows(windowB, ExpectedRows(0)));
     ReverseStopAndUnload(b, windowB);
     DeleteFileA(copyPath.c_str());
 }
@@ -194,7 +194,7 @@ void UnloadWithTheWindowOpen()
     HWND window = OnlyMarkerWindow();
     FreeLibrary(plugin.module);
     CHECK(window && RepaintsWithin(window, 300) <= FEW_REPAINTS);
-    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    CHECK(window && ShowsRows(window, ExpectedRows(0)));
     ReloadStartStopUnload();
     CHECK(!IsWindow(window));
 }
@@ -204,7 +204,7 @@ struct WindowOwner {
     HANDLE started, unloaded;
     ResultCode startResult;
     int repaints;
-    Rows rows;
+    bool showsRows;
 };
 
 // Opens the marker window and dispatches its messages until the host has unloaded the
@@ -218,14 +218,14 @@ DWORD WINAPI OwnAndDispatch(void *context)
         PumpMessages(0);
     HWND window = OnlyMarkerWindow();
     owner->repaints = window ? RepaintsWithin(window, 300) : -1;
-    owner->rows = window ? ReadRows(window) : Rows{-2, -2};
+    owner->showsRows = window && ShowsRows(window, ExpectedRows(0));
     return 0;
 }
 
 void UnloadWhileAnotherThreadDispatchesTheWindow()
 {
     WindowOwner owner = {LoadPlugin(), CreateEventA(nullptr, TRUE, FALSE, nullptr),
-                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF, -1, {-1, -1}};
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF, -1, false};
     HANDLE thread = CreateThread(nullptr, 0, OwnAndDispatch, &owner, 0, nullptr);
     WaitForSingleObject(owner.started, INFINITE);
     FreeLibrary(owner.plugin.module);
@@ -233,7 +233,7 @@ void UnloadWhileAnotherThreadDispatchesTheWindow()
     WaitForSingleObject(thread, INFINITE);
     CHECK(owner.startResult == RESULT_OK);
     CHECK(owner.repaints >= 0 && owner.repaints <= FEW_REPAINTS);
-    CHECK(owner.rows == ExpectedRows(0));
+    CHECK(owner.showsRows);
     CHECK(MarkerWindows().empty());
     ReloadStartStopUnload();
     for (HANDLE handle : {thread, owner.started, owner.unloaded}) CloseHandle(handle);
@@ -318,7 +318,7 @@ void UnawareHostOnAScaledDisplay()
 
     SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
     CHECK(window && WindowRect(window) == (RECT{0, ScreenHeight() - 2, ScreenWidth(), ScreenHeight()}));
-    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    CHECK(window && ShowsRows(window, ExpectedRows(0)));
     CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
     UnloadPlugin(plugin);
 }
