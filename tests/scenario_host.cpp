@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/fault_counter.h"
 #include "support/import_hooks.h"
 #include "support/marker_rows.h"
 #include "support/plugin_module.h"
@@ -28,7 +29,8 @@ void Check(bool holds, const char *what, int line)
 #define CHECK(condition) Check((condition), #condition, __LINE__)
 
 // Wine catches faults in a window procedure during dispatch and goes on; they are counted here
-// before any handler sees them.
+// before any handler sees them: access violations anywhere (also in a copy of the plug-in that
+// is gone), and every kind of fault inside a loaded copy (support/fault_counter.h).
 volatile LONG accessViolations;
 
 LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS *exception)
@@ -343,9 +345,12 @@ int main(int argc, char **argv)
     for (const Scenario &scenario : SCENARIOS) {
         if (argc != 2 || std::strcmp(argv[1], scenario.name) != 0) continue;
         AddVectoredExceptionHandler(1, CountAccessViolation);
+        CountPluginFaults();
         RemoveSettingsKey(0);
         scenario.run();
         CHECK(accessViolations == 0);
+        if (PluginFaults() > 0) std::fprintf(stderr, "faults in the plug-in: %s\n", DescribePluginFaults(0).c_str());
+        CHECK(PluginFaults() == 0);
         if (failures) return 1;
         if (skipReason) {
             std::fprintf(stderr, "skipped: %s\n", skipReason);
