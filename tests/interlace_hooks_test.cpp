@@ -20,7 +20,7 @@ TEST_F(InterlaceHooks, RowsFollowTheRegistryEyeOrder)
     ScopedSettingsKey key(0);
     key.SetDword("LeftLongWhite", 1);
     HWND window = Start();
-    EXPECT_EQ(ReadRows(window), EyeOrder1);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder1));
 }
 
 TEST_F(InterlaceHooks, ReversedInvertsTheStoredSettingWithoutAccumulating)
@@ -31,13 +31,13 @@ TEST_F(InterlaceHooks, ReversedInvertsTheStoredSettingWithoutAccumulating)
         key.SetDword("LeftLongWhite", stored);
         const Rows normal = stored ? EyeOrder1 : EyeOrder0, swapped = stored ? EyeOrder0 : EyeOrder1;
         HWND window = Start();
-        EXPECT_EQ(ReadRows(window), normal);
+        EXPECT_TRUE(ShowsRows(window, normal));
         EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
-        EXPECT_EQ(ReadRows(window), swapped);
+        EXPECT_TRUE(ShowsRows(window, swapped));
         EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0xFFFFFFFF), RESULT_OK);
-        EXPECT_EQ(ReadRows(window), swapped) << "a second reversal still inverts the setting";
+        EXPECT_TRUE(ShowsRows(window, swapped)) << "a second reversal still inverts the setting";
         EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK);
-        EXPECT_EQ(ReadRows(window), normal);
+        EXPECT_TRUE(ShowsRows(window, normal));
         EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     }
 }
@@ -50,7 +50,7 @@ TEST_F(InterlaceHooks, ReversalReachesTheFramePairHookOfSlot0)
     EXPECT_EQ(PreDisplayLeftRun(), 6);
     // Repaints of the window use the reversed order too.
     InvalidateRect(window, nullptr, TRUE);
-    EXPECT_EQ(ReadRows(window), EyeOrder1);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder1));
 }
 
 TEST_F(InterlaceHooks, OnlySlot0ServesInterlacedOutput)
@@ -80,7 +80,7 @@ TEST_F(InterlaceHooks, StartStopStartOpensAFreshWindow)
     HWND second = Start();
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(IsWindow(first));
-    EXPECT_EQ(ReadRows(second), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(second, EyeOrder0));
 }
 
 TEST_F(InterlaceHooks, StartWhileOpenReplacesTheWindow)
@@ -88,7 +88,7 @@ TEST_F(InterlaceHooks, StartWhileOpenReplacesTheWindow)
     HWND first = Start();
     HWND second = Start(); // exactly one marker window afterwards
     EXPECT_FALSE(IsWindow(first));
-    EXPECT_EQ(ReadRows(second), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(second, EyeOrder0));
     EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     EXPECT_TRUE(MarkerWindows().empty()) << "one stop closes everything a start opened";
 }
@@ -153,7 +153,7 @@ TEST_F(InterlaceHooks, WindowClosedFromElsewhereIsForgotten)
     EXPECT_EQ(TopOfScreen(), before);
     DestroyWindow(other);
 
-    EXPECT_EQ(ReadRows(Start()), EyeOrder0) << "a new start reads the setting again";
+    EXPECT_TRUE(ShowsRows(Start(), EyeOrder0)) << "a new start reads the setting again";
 }
 
 TEST_F(InterlaceHooks, IgnoresTheHostValue)
@@ -181,15 +181,39 @@ DWORD WINAPI ReverseUntilStopped(void *context)
     return 0;
 }
 
+// The lowest processor core of a set of them (a bit each), 0 for none.
+DWORD_PTR LowestCore(DWORD_PTR cores) { return cores & (0 - cores); }
+
+// This thread on one core until the end of the scope.
+struct ThreadOnCore {
+    explicit ThreadOnCore(DWORD_PTR core) : previous(SetThreadAffinityMask(GetCurrentThread(), core)) {}
+    ~ThreadOnCore()
+    {
+        if (previous) SetThreadAffinityMask(GetCurrentThread(), previous);
+    }
+    DWORD_PTR previous;
+};
+
 // The registry says eye order 0 and every reversal asks for its inverse: a display hook reading
-// slot 0 meanwhile must only ever see 1 (the left image's long run).
+// slot 0 meanwhile must only ever see 1 (the left image's long run). The reading thread and the
+// reversing one each get a core of their own: on one core they take turns, and a reversal that
+// stores the setting before its inverse is almost never caught in between.
 TEST_F(InterlaceHooks, DisplayHookNeverSeesTheStoredSettingDuringReversals)
 {
+    DWORD_PTR processCores = 0, systemCores = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &processCores, &systemCores));
+    const DWORD_PTR readerCore = LowestCore(processCores), reverserCore = LowestCore(processCores & ~readerCore);
+    if (!reverserCore) GTEST_SKIP() << "this process may use one processor core; the case needs two at once";
+    ThreadOnCore reader(readerCore);
+    ASSERT_NE(reader.previous, 0u);
+
     ScopedSettingsKey key(0);
     key.SetDword("LeftLongWhite", 0);
     ASSERT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
     ReversingThread work = {&plugin, 0, 0};
-    HANDLE thread = CreateThread(nullptr, 0, ReverseUntilStopped, &work, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, ReverseUntilStopped, &work, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(SetThreadAffinityMask(thread, reverserCore), 0u);
+    ResumeThread(thread);
     // Four pixels wide: the left image's pixel 1 is marker blue for the long run only.
     SurfaceDouble left(D3DFMT_X8R8G8B8, 4, 1, 4), right(D3DFMT_X8R8G8B8, 4, 1, 4);
     long wrong = 0, reads = 0;
@@ -254,7 +278,7 @@ TEST_F(InterlaceHooks, ReversalFromAnotherThreadNeverWaitsForTheWindowsThread)
     SetEvent(owner.release);
     WaitForSingleObject(owner.dispatched, INFINITE);
     if (windows.size() == 1) {
-        EXPECT_EQ(ReadRows(windows[0]), EyeOrder1);
+        EXPECT_TRUE(ShowsRows(windows[0], EyeOrder1));
     }
     SetEvent(owner.stop);
     WaitForSingleObject(reverser, INFINITE);

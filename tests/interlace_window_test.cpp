@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/import_hooks.h"
+#include "support/click.h"
 #include "support/interlace_fixture.h"
 #include "support/marker_rows.h"
 
@@ -42,7 +43,7 @@ TEST_F(InterlaceWindow, StartOpensATwoRowTopmostWindowAtTheBottomOfTheScreen)
     EXPECT_EQ(GetClassLongA(window, GCL_CBCLSEXTRA), 0u);
     EXPECT_EQ(GetClassLongA(window, GCL_CBWNDEXTRA), 0u);
 
-    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder0));
     EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     EXPECT_FALSE(IsWindow(window));
 }
@@ -68,7 +69,7 @@ TEST_F(InterlaceWindow, RepaintsOnItsMessages)
             SendMessageA(window, message, 0,
                          message == WM_WINDOWPOSCHANGED ? reinterpret_cast<LPARAM>(&position) : 0);
         }
-        EXPECT_EQ(ReadRows(window), EyeOrder0);
+        EXPECT_TRUE(ShowsRows(window, EyeOrder0));
     }
 }
 
@@ -100,7 +101,7 @@ TEST_F(InterlaceWindow, RepaintMessagesGetTheDefaultProcessing)
     EXPECT_TRUE(Contains(messages, WM_MOVE));
     EXPECT_TRUE(Contains(messages, WM_SIZE));
     SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(markerProcedure));
-    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder0));
 }
 
 // Is `upper` above `lower` in the window stack?
@@ -130,7 +131,7 @@ TEST_F(InterlaceWindow, ComesBackToTheBottomEdgeAndOnTopWhenItRepaints)
     SetWindowPos(window, HWND_TOPMOST, 100, 200, 300, 2, SWP_NOACTIVATE);
     PumpMessages(50);
     EXPECT_EQ(WindowRect(window), BottomStrip(ScreenWidth(), ScreenHeight()));
-    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder0));
 
     // Covered by another topmost window, then repainted.
     HWND cover = OpenPlainWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
@@ -144,25 +145,12 @@ TEST_F(InterlaceWindow, ComesBackToTheBottomEdgeAndOnTopWhenItRepaints)
     DestroyWindow(cover);
 }
 
-// A real click: an absolute move to the point, the left button down and up.
-void ClickAt(int x, int y)
-{
-    INPUT input[3] = {};
-    for (INPUT &event : input) event.type = INPUT_MOUSE;
-    input[0].mi.dx = x * 65535 / (ScreenWidth() - 1);
-    input[0].mi.dy = y * 65535 / (ScreenHeight() - 1);
-    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, input, sizeof(INPUT));
-}
-
 TEST_F(InterlaceWindow, NeverTakesTheFocusFromTheHost)
 {
     HWND host = OpenPlainWindow(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 300});
     SetForegroundWindow(host);
     SetFocus(host);
-    PumpMessages(200);
+    PumpUntil([host] { return GetActiveWindow() == host && GetFocus() == host && GetForegroundWindow() == host; });
     ASSERT_EQ(GetActiveWindow(), host);
     ASSERT_EQ(GetFocus(), host);
     ASSERT_EQ(GetForegroundWindow(), host);
@@ -173,19 +161,31 @@ TEST_F(InterlaceWindow, NeverTakesTheFocusFromTheHost)
         std::function<void()> action;
     };
     const Step steps[] = {
-        {"start", [&] { window = Start(); }},
-        {"reversal", [&] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK); }},
-        {"repaint", [&] { InvalidateRect(window, nullptr, FALSE); }},
+        // Each waits until what it set off has reached the windows.
+        {"start",
+         [&] {
+             window = Start();
+             EXPECT_TRUE(ShowsRows(window, EyeOrder0));
+         }},
+        {"reversal",
+         [&] {
+             EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
+             EXPECT_TRUE(ShowsRows(window, EyeOrder1));
+         }},
+        {"repaint",
+         [&] {
+             InvalidateRect(window, nullptr, FALSE);
+             EXPECT_TRUE(PumpUntil([&] { return !GetUpdateRect(window, nullptr, FALSE); })) << "never repainted";
+         }},
         {"click on the strip", [&] {
              const POINT onTheStrip = {ScreenWidth() / 2, ScreenHeight() - 1};
              ASSERT_EQ(WindowFromPoint(onTheStrip), window);
-             ClickAt(onTheStrip.x, onTheStrip.y);
+             EXPECT_TRUE(ClickAt(onTheStrip.x, onTheStrip.y));
          }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << "after the " << step.what);
         step.action();
-        PumpMessages(300);
         EXPECT_EQ(GetActiveWindow(), host);
         EXPECT_EQ(GetFocus(), host);
         EXPECT_EQ(GetForegroundWindow(), host);
@@ -235,12 +235,12 @@ TEST_F(InterlaceWindow, FollowsADisplayModeChange)
         StandInScreenSize(plugin.module, change.fromWidth, change.fromHeight);
         HWND window = Start();
         EXPECT_EQ(WindowRect(window), BottomStrip(change.fromWidth, change.fromHeight));
-        EXPECT_EQ(ReadRows(window, change.fromWidth), ExpectedRows(0, change.fromWidth));
+        EXPECT_TRUE(ShowsRows(window, ExpectedRows(0, change.fromWidth), change.fromWidth));
 
         StandInScreenSize(plugin.module, change.toWidth, change.toHeight);
         SendMessageA(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(change.toWidth, change.toHeight));
         EXPECT_EQ(WindowRect(window), BottomStrip(change.toWidth, change.toHeight));
-        EXPECT_EQ(ReadRows(window, change.toWidth), ExpectedRows(0, change.toWidth));
+        EXPECT_TRUE(ShowsRows(window, ExpectedRows(0, change.toWidth), change.toWidth));
         EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     }
 }
@@ -302,7 +302,7 @@ TEST_F(InterlaceWindow, SoakLeavesNoWindowAndNoBrushBehind)
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
     }
-    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder0));
     EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     PumpMessages(20);
 

@@ -18,6 +18,7 @@
 
 #include "support/desktop.h"
 #include "support/import_hooks.h"
+#include "support/click.h"
 #include "support/interlace_fixture.h"
 #include "support/marker_rows.h"
 #include "support/settings_registry.h"
@@ -65,14 +66,20 @@ int Width(RECT area) { return area.right - area.left; }
 // last two rows.
 testing::AssertionResult MarkerShownOn(HWND window, RECT monitor, unsigned eyeOrder)
 {
-    const Rows shown = ReadScreenRows(monitor), wanted = ExpectedRows(eyeOrder, Width(monitor));
+    const Rows wanted = ExpectedRows(eyeOrder, Width(monitor));
     const RECT other = BottomRows(monitor == Primary ? Second : Primary);
-    const int strayPixels = CountMarkerPixels(other);
-    const RECT rect = WindowRect(window);
-    if (rect == BottomRows(monitor) && shown == wanted && strayPixels == 0)
+    Rows shown = {};
+    int strayPixels = 0;
+    RECT rect = {};
+    if (PumpUntil([&] {
+            shown = ReadScreenRows(monitor);
+            strayPixels = CountMarkerPixels(other);
+            rect = WindowRect(window);
+            return rect == BottomRows(monitor) && shown == wanted && strayPixels == 0;
+        }))
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
-           << "window at " << rect << " (want " << BottomRows(monitor) << "), screen rows there "
+           << "after " << WINDOW_SYSTEM_DEADLINE_MS << " ms of dispatching: window at " << rect << " (want " << BottomRows(monitor) << "), screen rows there "
            << shown << " (want " << wanted << "), " << strayPixels
            << " marker pixels on the other monitor's last two rows " << other;
 }
@@ -95,12 +102,16 @@ HWND OpenWindow(RECT where, DWORD exStyle = 0, DWORD style = WS_OVERLAPPEDWINDOW
     return window;
 }
 
+// Makes the window active, focused and the foreground window, and waits until it is.
 void Activate(HWND window)
 {
     SetForegroundWindow(window);
     SetActiveWindow(window);
     SetFocus(window);
-    PumpMessages(200);
+    EXPECT_TRUE(PumpUntil([window] {
+        return GetActiveWindow() == window && GetFocus() == window && GetForegroundWindow() == window;
+    })) << "after " << WINDOW_SYSTEM_DEADLINE_MS << " ms the active window is " << GetActiveWindow() << ", focus "
+        << GetFocus() << ", foreground " << GetForegroundWindow() << "; wanted " << window;
 }
 
 // Another thread of this process with a host window of its own, active and in the foreground,
@@ -168,7 +179,7 @@ class MarkerOnTwoMonitors : public InterlaceFixture {
 protected:
     void SetUp() override
     {
-        SKIP_UNLESS_DESKTOP(NeedsMonitors(2));
+        if (SuiteScreen() != "two_monitors") SKIP_UNLESS_DESKTOP(NeedsMonitors(2));
         InterlaceFixture::SetUp();
         if (HasFatalFailure()) return;
         const std::vector<RECT> monitors = Monitors();
@@ -418,22 +429,6 @@ TEST_F(MarkerOnTwoMonitors, ReversalFromAnotherThreadAsksAboutTheWindowsOwner)
     EXPECT_TRUE(MarkerShownOn(markers[0], Second, 1)) << "after the owner dispatched";
 }
 
-// A real click at a point of the virtual screen: an absolute move, the left button down and up.
-void ClickAt(int x, int y)
-{
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN),
-              height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    INPUT input[3] = {};
-    for (INPUT &event : input) event.type = INPUT_MOUSE;
-    input[0].mi.dx = (x - left) * 65535 / (width - 1);
-    input[0].mi.dy = (y - top) * 65535 / (height - 1);
-    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, input, sizeof(INPUT));
-}
-
 TEST_F(MarkerOnTwoMonitors, HostKeepsActivationFocusAndForegroundOnTheSecondMonitor)
 {
     HWND host = OpenHost(OnSecond);
@@ -448,19 +443,31 @@ TEST_F(MarkerOnTwoMonitors, HostKeepsActivationFocusAndForegroundOnTheSecondMoni
         std::function<void()> action;
     };
     const Step steps[] = {
-        {"start", [&] { marker = Start(); }},
-        {"reversal", [&] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK); }},
-        {"repaint", [&] { InvalidateRect(marker, nullptr, FALSE); }},
+        // Each waits until what it set off has reached the windows.
+        {"start",
+         [&] {
+             marker = Start();
+             EXPECT_TRUE(MarkerShownOn(marker, Second, 0));
+         }},
+        {"reversal",
+         [&] {
+             EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
+             EXPECT_TRUE(MarkerShownOn(marker, Second, 1));
+         }},
+        {"repaint",
+         [&] {
+             InvalidateRect(marker, nullptr, FALSE);
+             EXPECT_TRUE(PumpUntil([&] { return !GetUpdateRect(marker, nullptr, FALSE); })) << "never repainted";
+         }},
         {"click on the strip",
          [&] {
              ASSERT_EQ(WindowFromPoint(onTheStrip), marker);
-             ClickAt(onTheStrip.x, onTheStrip.y);
+             EXPECT_TRUE(ClickAt(onTheStrip.x, onTheStrip.y));
          }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << "after the " << step.what);
         step.action();
-        PumpMessages(300);
         EXPECT_EQ(GetActiveWindow(), host);
         EXPECT_EQ(GetFocus(), host);
         EXPECT_EQ(GetForegroundWindow(), host);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/fault_counter.h"
 #include "support/import_hooks.h"
 #include "support/marker_rows.h"
 #include "support/plugin_module.h"
@@ -28,7 +29,8 @@ void Check(bool holds, const char *what, int line)
 #define CHECK(condition) Check((condition), #condition, __LINE__)
 
 // Wine catches faults in a window procedure during dispatch and goes on; they are counted here
-// before any handler sees them.
+// before any handler sees them: access violations anywhere (also in a copy of the plug-in that
+// is gone), and every kind of fault inside a loaded copy (support/fault_counter.h).
 volatile LONG accessViolations;
 
 LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS *exception)
@@ -108,7 +110,7 @@ std::string BesideThisProgram(const char *fileName)
 void ReverseStopAndUnload(PluginModule &plugin, HWND window)
 {
     CHECK(plugin.InterlaceReversed(0, 0, 1) == RESULT_OK);
-    CHECK(window && ReadRows(window) == ExpectedRows(1));
+    CHECK(window && ShowsRows(window, ExpectedRows(1)));
     CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
     CHECK(MarkerWindows().empty());
     UnloadPlugin(plugin);
@@ -120,7 +122,7 @@ void ReloadAtTheSameAndAnotherAddress()
         PluginModule plugin = LoadPlugin();
         CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
         HWND window = OnlyMarkerWindow();
-        CHECK(window && ReadRows(window) == ExpectedRows(0));
+        CHECK(window && ShowsRows(window, ExpectedRows(0)));
         CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
         UnloadPlugin(plugin);
         CHECK(!PluginIsLoaded());
@@ -138,7 +140,7 @@ void ReloadAtTheSameAndAnotherAddress()
     CHECK(moved.InterlaceStart(0, 0) == RESULT_OK);
     HWND window = OnlyMarkerWindow();
     CHECK(MarkerClassRunsCodeOf(moved.module));
-    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    CHECK(window && ShowsRows(window, ExpectedRows(0)));
     ReverseStopAndUnload(moved, window);
     if (reserved) VirtualFree(reserved, 0, MEM_RELEASE);
 }
@@ -146,30 +148,43 @@ void ReloadAtTheSameAndAnotherAddress()
 // The same module under a second file name: two copies, each with its own slot table.
 void TwoCopies()
 {
-    const std::string copyPath = BesideThisProgram("QELSIM_DD8_second_copy.dll");
-    CHECK(CopyFileA(BesideThisProgram("QELSIM_DD8.dll").c_str(), copyPath.c_str(), FALSE));
+    // A file of this process's own: the scenario runs in several prefixes at once from one
+    // folder, and a process ID is unique only within its prefix, so the name is taken by
+    // creating the file.
+    const std::string original = BesideThisProgram("QELSIM_DD8.dll");
+    const std::string stem = "QELSIM_DD8_copy_" + std::to_string(GetCurrentProcessId()) + "_";
+    std::string copyPath;
+    for (int n = 0; n < 100 && copyPath.empty(); ++n) {
+        const std::string path = BesideThisProgram((stem + std::to_string(n) + ".dll").c_str());
+        if (CopyFileA(original.c_str(), path.c_str(), TRUE))
+            copyPath = path;
+        else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    CHECK(!copyPath.empty());
+    if (copyPath.empty()) return;
     PluginModule a = LoadPlugin(), b = LoadPlugin(copyPath.c_str());
     CHECK(a.module != b.module);
 
     CHECK(a.InterlaceStart(0, 0) == RESULT_OK);
     CHECK(a.InterlaceReversed(0, 0, 1) == RESULT_OK);
     HWND windowA = OnlyMarkerWindow();
-    CHECK(windowA && ReadRows(windowA) == ExpectedRows(1));
+    CHECK(windowA && ShowsRows(windowA, ExpectedRows(1)));
     // While A's window is open the class cannot become B's: B opens none rather than one that
     // runs A's code.
     CHECK(b.InterlaceStart(0, 0) == RESULT_WINDOW_FAILED);
     CHECK(OnlyMarkerWindow() == windowA);
-    CHECK(windowA && ReadRows(windowA) == ExpectedRows(1));
+    CHECK(windowA && ShowsRows(windowA, ExpectedRows(1)));
     CHECK(a.InterlaceStop(0, 0) == RESULT_OK);
 
     CHECK(b.InterlaceStart(0, 0) == RESULT_OK);
     HWND windowB = OnlyMarkerWindow();
     CHECK(MarkerClassRunsCodeOf(b.module));
-    CHECK(windowB && ReadRows(windowB) == ExpectedRows(0)); // B's own eye order, not A's
+    CHECK(windowB && ShowsRows(windowB, ExpectedRows(0))); // B's own eye order, not A's
 
     UnloadPlugin(a);
     CHECK(windowB && RepaintsWithin(windowB, 100) <= FEW_REPAINTS);
-    CHECK(windowB && ReadRows(windowB) == ExpectedRows(0));
+    CHECK(windowB && ShowsRows(windowB, ExpectedRows(0)));
     ReverseStopAndUnload(b, windowB);
     DeleteFileA(copyPath.c_str());
 }
@@ -196,7 +211,7 @@ void UnloadWithTheWindowOpen()
     HWND window = OnlyMarkerWindow();
     FreeLibrary(plugin.module);
     CHECK(window && RepaintsWithin(window, 300) <= FEW_REPAINTS);
-    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    CHECK(window && ShowsRows(window, ExpectedRows(0)));
     ReloadStartStopUnload();
     CHECK(!IsWindow(window));
 }
@@ -206,7 +221,7 @@ struct WindowOwner {
     HANDLE started, unloaded;
     ResultCode startResult;
     int repaints;
-    Rows rows;
+    bool showsRows;
 };
 
 // Opens the marker window and dispatches its messages until the host has unloaded the
@@ -220,14 +235,14 @@ DWORD WINAPI OwnAndDispatch(void *context)
         PumpMessages(0);
     HWND window = OnlyMarkerWindow();
     owner->repaints = window ? RepaintsWithin(window, 300) : -1;
-    owner->rows = window ? ReadRows(window) : Rows{-2, -2};
+    owner->showsRows = window && ShowsRows(window, ExpectedRows(0));
     return 0;
 }
 
 void UnloadWhileAnotherThreadDispatchesTheWindow()
 {
     WindowOwner owner = {LoadPlugin(), CreateEventA(nullptr, TRUE, FALSE, nullptr),
-                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF, -1, {-1, -1}};
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF, -1, false};
     HANDLE thread = CreateThread(nullptr, 0, OwnAndDispatch, &owner, 0, nullptr);
     WaitForSingleObject(owner.started, INFINITE);
     FreeLibrary(owner.plugin.module);
@@ -235,7 +250,7 @@ void UnloadWhileAnotherThreadDispatchesTheWindow()
     WaitForSingleObject(thread, INFINITE);
     CHECK(owner.startResult == RESULT_OK);
     CHECK(owner.repaints >= 0 && owner.repaints <= FEW_REPAINTS);
-    CHECK(owner.rows == ExpectedRows(0));
+    CHECK(owner.showsRows);
     CHECK(MarkerWindows().empty());
     ReloadStartStopUnload();
     for (HANDLE handle : {thread, owner.started, owner.unloaded}) CloseHandle(handle);
@@ -443,7 +458,7 @@ void UnawareHostOnAScaledDisplay()
 
     SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
     CHECK(window && WindowRect(window) == (RECT{0, ScreenHeight() - 2, ScreenWidth(), ScreenHeight()}));
-    CHECK(window && ReadRows(window) == ExpectedRows(0));
+    CHECK(window && ShowsRows(window, ExpectedRows(0)));
     CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
     UnloadPlugin(plugin);
 }
@@ -471,9 +486,12 @@ int main(int argc, char **argv)
     for (const Scenario &scenario : SCENARIOS) {
         if (argc != 2 || std::strcmp(argv[1], scenario.name) != 0) continue;
         AddVectoredExceptionHandler(1, CountAccessViolation);
+        CountPluginFaults();
         RemoveSettingsKey(0);
         scenario.run();
         CHECK(accessViolations == 0);
+        if (PluginFaults() > 0) std::fprintf(stderr, "faults in the plug-in: %s\n", DescribePluginFaults(0).c_str());
+        CHECK(PluginFaults() == 0);
         if (failures) return 1;
         if (skipReason) {
             std::fprintf(stderr, "skipped: %s\n", skipReason);

@@ -123,17 +123,18 @@ TEST(TestScreen, AWindowOnTheLastMonitorIsThereAndReadsBack)
                                   wanted.bottom - wanted.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_SHOWNA);
-    PumpMessages(300);
+    HDC screen = GetDC(nullptr);
+    const COLORREF blue = GetNearestColor(screen, RGB(0, 0, 255));
+    // The screen shows the window once the X server has drawn it.
+    PumpUntil([&] { return GetPixel(screen, last.right - 1, last.bottom - 1) == blue; });
 
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
     ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONULL), &info));
     EXPECT_EQ(info.rcMonitor, last);
     EXPECT_EQ(WindowRect(window), wanted);
-    HDC screen = GetDC(nullptr);
-    EXPECT_EQ(GetPixel(screen, last.right - 1, last.bottom - 1), GetNearestColor(screen, RGB(0, 0, 255)))
-        << "the last monitor's last pixel";
-    EXPECT_NE(GetPixel(screen, wanted.left - 1, last.bottom - 1), GetNearestColor(screen, RGB(0, 0, 255)))
+    EXPECT_EQ(GetPixel(screen, last.right - 1, last.bottom - 1), blue) << "the last monitor's last pixel";
+    EXPECT_NE(GetPixel(screen, wanted.left - 1, last.bottom - 1), blue)
         << "the pixel left of the window";
     ReleaseDC(nullptr, screen);
     DestroyWindow(window);

@@ -14,9 +14,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 [ -z "${QEL_TREE_LOCK_FD:-}" ] || exec {QEL_TREE_LOCK_FD}>&-
 
 prefix=$out/prefix
-xvfb_pid=
+xvfb_pid= display=
+# The server is found through the environment it was started in (its TMPDIR among it): stopped
+# with the caller's, it and its programs would stay.
 stop_session() {
-  [ ! -d "$prefix" ] || WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ ! -d "$prefix" ] || in_wine wineserver -k </dev/null >/dev/null 2>&1 || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   xvfb_pid=
 }

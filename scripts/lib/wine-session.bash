@@ -41,7 +41,18 @@ stop_wine_screens() {
     wait "$pid" 2>/dev/null || true
   done
 }
-trap stop_wine_screens EXIT
+# Stopping comes first in the sourcing script's EXIT trap, then whatever it had there. A script
+# ended by SIGTERM, SIGINT or SIGHUP still runs it, unless it handles that signal itself.
+wine_session_caller_exit_trap() {
+  eval "set -- $(trap -p EXIT)"
+  printf '%s' "${3:-}"
+}
+wine_session_caller_exit=$(wine_session_caller_exit_trap)
+trap "stop_wine_screens${wine_session_caller_exit:+; $wine_session_caller_exit}" EXIT
+for wine_session_signal in TERM:143 INT:130 HUP:129; do
+  [ -n "$(trap -p "${wine_session_signal%:*}")" ] ||
+    trap "exit ${wine_session_signal#*:}" "${wine_session_signal%:*}"
+done
 
 # wine_in PREFIX DISPLAY COMMAND...: a command of Wine's, with nothing inherited that a caller
 # reads: the server and the services the first program starts outlive it and would hold a
