@@ -2,13 +2,16 @@
 // DPI unaware on a scaled display; run by scenario_host_test with one scenario per process,
 // so that a crash ends only that process.
 // Exit status 0: every check held; 1: a check failed (each is printed); 2: unknown scenario;
-// 4: the scenario's conditions were not met, nothing was checked (the reason is printed).
+// 4: the scenario's conditions were not met, nothing was checked (the reason is printed). Its
+// last line says the same ("scenario NAME: held", "... failed", "... skipped: REASON"): a
+// status alone may be lost.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "support/desktop.h"
 #include "support/import_hooks.h"
 #include "support/marker_rows.h"
 #include "support/plugin_module.h"
@@ -290,9 +293,14 @@ void StartsAndStopsOnSeveralThreadsAtOnce()
 // scaled screen metrics, the marker window must still cover the last two physical rows.
 void UnawareHostOnAScaledDisplay()
 {
-    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    if (!NeedsDpiAwarenessContexts().empty()) {
+        skipReason = "needs Windows 10 1607 or later";
+        return;
+    }
+    const DpiAwarenessFunctions &dpi = DpiAwareness();
+    dpi.SetThreadContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     const int physicalWidth = ScreenWidth();
-    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
+    dpi.SetThreadContext(DPI_AWARENESS_CONTEXT_UNAWARE);
     if (ScreenWidth() == physicalWidth) {
         // An unscaled screen would only repeat the plain interlace tests.
         skipReason = "the screen metrics of a DPI-unaware thread were not scaled";
@@ -301,9 +309,9 @@ void UnawareHostOnAScaledDisplay()
     PluginModule plugin = LoadPlugin();
     CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
     HWND window = OnlyMarkerWindow();
-    CHECK(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()) == DPI_AWARENESS_UNAWARE);
+    CHECK(dpi.AwarenessOf(dpi.GetThreadContext()) == DPI_AWARENESS_UNAWARE);
 
-    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
+    dpi.SetThreadContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
     CHECK(window && WindowRect(window) == (RECT{0, ScreenHeight() - 2, ScreenWidth(), ScreenHeight()}));
     CHECK(window && ReadRows(window) == ExpectedRows(0));
     CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
@@ -333,11 +341,15 @@ int main(int argc, char **argv)
         RemoveSettingsKey(0);
         scenario.run();
         CHECK(accessViolations == 0);
-        if (failures) return 1;
+        if (failures) {
+            std::fprintf(stderr, "scenario %s: failed\n", scenario.name);
+            return 1;
+        }
         if (skipReason) {
-            std::fprintf(stderr, "skipped: %s\n", skipReason);
+            std::fprintf(stderr, "scenario %s: skipped: %s\n", scenario.name, skipReason);
             return 4;
         }
+        std::fprintf(stderr, "scenario %s: held\n", scenario.name);
         return 0;
     }
     std::fprintf(stderr, "usage: scenario_host SCENARIO\n");

@@ -1,6 +1,25 @@
 // The window and the windowed Direct3D 8 device on it.
 #include "tools/host_support/windowed_device.h"
 
+std::string WindowedDeviceUnavailable()
+{
+    IDirect3D8 *d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    // Without Direct3D at all the device's own error is the better message.
+    if (!d3d) return "";
+    D3DDISPLAYMODE mode;
+    std::string reason;
+    if (SUCCEEDED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) &&
+        FAILED(d3d->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, mode.Format, TRUE))) {
+        HDC screen = GetDC(nullptr);
+        const int bits = GetDeviceCaps(screen, BITSPIXEL);
+        ReleaseDC(nullptr, screen);
+        reason = "desktop is " + std::to_string(bits) + " bits per pixel (display format " + std::to_string(mode.Format) +
+                 "), on which Direct3D 8 makes no windowed device";
+    }
+    d3d->Release();
+    return reason;
+}
+
 bool WindowedDevice::Open(const DeviceWindow &window, uint32_t backBufferWidth, uint32_t backBufferHeight,
                           DWORD presentFlags, std::string &error)
 {
