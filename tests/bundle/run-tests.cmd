@@ -47,6 +47,7 @@ set status=%errorlevel%
 
 :end
 rem Started from Explorer, the window would close before anyone read the last lines.
-"tools\test_runner.exe" own-console && pause
+"tools\test_runner.exe" own-console
+if not errorlevel 1 pause
 popd
 exit /b %status%

@@ -3,21 +3,19 @@
 
 std::string WindowedDeviceUnavailable()
 {
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    const std::string palettized =
+        "desktop is " + std::to_string(bits) + " bits per pixel, on which Direct3D 8 makes no windowed device";
+    // Windows makes the Direct3D object and refuses the device type; Wine makes no object there.
     IDirect3D8 *d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    // Without Direct3D at all the device's own error is the better message.
-    if (!d3d) return "";
+    if (!d3d) return bits <= 8 ? palettized : "";
     D3DDISPLAYMODE mode;
-    std::string reason;
-    if (SUCCEEDED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) &&
-        FAILED(d3d->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, mode.Format, TRUE))) {
-        HDC screen = GetDC(nullptr);
-        const int bits = GetDeviceCaps(screen, BITSPIXEL);
-        ReleaseDC(nullptr, screen);
-        reason = "desktop is " + std::to_string(bits) + " bits per pixel (display format " + std::to_string(mode.Format) +
-                 "), on which Direct3D 8 makes no windowed device";
-    }
+    const bool refused = SUCCEEDED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) &&
+                         FAILED(d3d->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, mode.Format, TRUE));
     d3d->Release();
-    return reason;
+    return refused && bits <= 8 ? palettized : "";
 }
 
 bool WindowedDevice::Open(const DeviceWindow &window, uint32_t backBufferWidth, uint32_t backBufferHeight,

@@ -360,7 +360,7 @@ int SummaryCommand()
             failures.push_back(run.name + " " + report.failedCases[i] + ": " + report.firstFailures[i] + log);
         if (report.failedCases.empty() || !outcome.note.empty()) {
             const std::string note = EndNote(run, outcome);
-            failures.push_back(run.name + ":" + (note.empty() ? " failed" : note) + log);
+            failures.push_back(run.name + (note.empty() ? ": failed" : note) + log);
         }
     }
 
@@ -385,14 +385,15 @@ int SummaryCommand()
 }
 
 // Started from Explorer, the console holds only the script and this runner; from a prompt, the
-// prompt as well.
+// prompt as well. Input or output elsewhere than the console: nobody is reading the window.
 int OwnConsoleCommand()
 {
     DWORD processes[4];
     DWORD mode = 0;
-    const bool consoleInput = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+    const bool console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+                         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
     const DWORD count = GetConsoleProcessList(processes, 4);
-    return consoleInput && count > 0 && count <= 2 ? 0 : 1;
+    return console && count > 0 && count <= 2 ? 0 : 1;
 }
 
 } // namespace

@@ -113,7 +113,7 @@ std::string DesktopLines()
     ReleaseDC(nullptr, screen);
     std::string lines = "desktop: " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
                         std::to_string(GetSystemMetrics(SM_CYSCREEN)) + ", " + std::to_string(bits) +
-                        " bits per pixel, " + std::to_string(refresh) + " Hz\n";
+                        " bits per pixel" + (refresh > 1 ? ", " + std::to_string(refresh) + " Hz" : "") + "\n";
     const std::string logPixels = RegistryString(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
     lines += "scale: system " + std::to_string(dpi) + " dpi (" + std::to_string(dpi * 100 / 96) + "%); LogPixels " +
              (logPixels.empty() ? "not set" : logPixels) + "\n";
