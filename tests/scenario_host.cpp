@@ -16,6 +16,7 @@
 #include "support/marker_rows.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
+#include "tools/host_support/child_process.h"
 
 namespace {
 
@@ -85,13 +86,7 @@ const int FEW_REPAINTS = 5;
 
 bool PluginIsLoaded() { return GetModuleHandleA("QELSIM_DD8.dll") != nullptr; }
 
-std::string BesideThisProgram(const char *fileName)
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1) + fileName;
-}
+std::string BesideThisProgram(const char *fileName) { return ProgramFolder() + fileName; }
 
 // The window follows a reversal, and a stop closes it before the module is unloaded.
 void ReverseStopAndUnload(PluginModule &plugin, HWND window)
@@ -136,7 +131,7 @@ void ReloadAtTheSameAndAnotherAddress()
 void TwoCopies()
 {
     const std::string copyPath = BesideThisProgram("QELSIM_DD8_second_copy.dll");
-    CHECK(CopyFileA(BesideThisProgram("QELSIM_DD8.dll").c_str(), copyPath.c_str(), FALSE));
+    CHECK(CopyFileW(Utf16(BesideThisProgram("QELSIM_DD8.dll")).c_str(), Utf16(copyPath).c_str(), FALSE));
     PluginModule a = LoadPlugin(), b = LoadPlugin(copyPath.c_str());
     CHECK(a.module != b.module);
 
@@ -160,7 +155,7 @@ void TwoCopies()
     CHECK(windowB && RepaintsWithin(windowB, 100) <= FEW_REPAINTS);
     CHECK(windowB && ReadRows(windowB) == ExpectedRows(0));
     ReverseStopAndUnload(b, windowB);
-    DeleteFileA(copyPath.c_str());
+    DeleteFileW(Utf16(copyPath).c_str());
 }
 
 // After a load that follows the forgotten stop, a start and a stop leave nothing behind:

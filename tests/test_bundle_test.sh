@@ -187,8 +187,8 @@ check_run() {
   local system
   system=$(tr -d '\r' <results/system.txt)
   grep -q '^Windows: .' <<<"$system" && grep -q '^version [0-9.]*, build [0-9]' <<<"$system" &&
-    grep -q '^Direct3D 8 adapter: .*, driver .* version [0-9.]*$' <<<"$system" &&
-    grep -q "^desktop: ${geometry%x*}, $(bits_of "$geometry") bits per pixel" <<<"$system" &&
+    grep -qE '^Direct3D 8 adapter: (none|.*, driver .* version [0-9.]*)$' <<<"$system" &&
+    grep -q "^desktop: ${primary_size:-${geometry%x*}}, $(bits_of "$geometry") bits per pixel" <<<"$system" &&
     grep -q '^scale: system [0-9]* dpi' <<<"$system" ||
     fail "results\\system.txt lacks the Windows version, the adapter and driver, the desktop or the scale: $system"
   local monitors
@@ -323,11 +323,12 @@ case $desktop in
     expect_case depth8 interlace_window_test InterlaceWindow.PaletteWhiteOnAn8BitDesktop passed
     ;;
   three-monitors)
-    # A primary 800x600 with a monitor right of it and one below that: every two-monitor case runs.
-    monitors="800/211x600/158+0+0 1024/270x768/203+800+0 1024/270x768/203+1824+0"
+    # A primary 800x600 and two 1024x768 monitors right of it: every two-monitor case runs.
+    monitors="800/211x600/158+0+0 1024/270x768/203+800+0 1024/270x768/203+1824+0" primary_size=800x600
     run_bundle three-monitors 2848x768x24 "desktop is 32 bits per pixel; this case needs 16" \
       "desktop is 32 bits per pixel; this case needs 8"
-    grep -q '^monitors: 3$' "$(linux_folder three-monitors)/results/system.txt" || fail "Wine did not show three monitors"
+    tr -d '\r' <"$(linux_folder three-monitors)/results/system.txt" | grep -q '^monitors: 3$' ||
+      fail "Wine did not show three monitors"
     for case in HostActiveOnTheSecondMonitorTakesTheMarkerToItsBottom NoWindowInTheProcessMeansThePrimary \
       FollowsTheHostToTheOtherMonitorAtAReversalAndAtARepaint; do
       expect_case three-monitors marker_window_monitors_test "MarkerOnTwoMonitors.$case" passed

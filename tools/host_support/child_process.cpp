@@ -24,19 +24,6 @@ std::wstring Quoted(const std::wstring &argument)
     return quoted.append(2 * backslashes, L'\\') + L"\"";
 }
 
-std::vector<char> ReadWholeFile(const std::string &path)
-{
-    std::vector<char> bytes;
-    HANDLE file = CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.insert(bytes.end(), buffer, buffer + read);
-    CloseHandle(file);
-    return bytes;
-}
-
 // The import table of a 32-bit program file, read from the file (the loader would not map it).
 class ImportTable {
 public:
@@ -198,7 +185,7 @@ ProgramEnd RunChildProgram(const std::string &program, const std::vector<std::st
 
 std::string MissingImports(const std::string &program)
 {
-    const std::vector<char> image = ReadWholeFile(program);
+    const std::vector<char> image = ReadFileBytes(program);
     const std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
     std::string missing, dllNow;
     HMODULE module = nullptr;
@@ -223,6 +210,13 @@ std::string MissingImports(const std::string &program)
     return missing;
 }
 
+std::string FullPath(const std::string &path)
+{
+    wchar_t full[32768];
+    const DWORD length = GetFullPathNameW(Utf16(path).c_str(), 32768, full, nullptr);
+    return length && length < 32768 ? Utf8(std::wstring(full, length)) : "";
+}
+
 std::string ProgramFolder()
 {
     wchar_t path[32768];
@@ -230,10 +224,23 @@ std::string ProgramFolder()
     return self.substr(0, self.find_last_of("\\/") + 1);
 }
 
+std::vector<char> ReadFileBytes(const std::string &path)
+{
+    std::vector<char> bytes;
+    HANDLE file = CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.insert(bytes.end(), buffer, buffer + read);
+    CloseHandle(file);
+    return bytes;
+}
+
 std::string ReadTextFile(const std::string &path)
 {
     std::string kept;
-    for (char c : ReadWholeFile(path))
+    for (char c : ReadFileBytes(path))
         if (c != '\r') kept += c;
     return kept;
 }

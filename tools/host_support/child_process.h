@@ -41,8 +41,13 @@ HANDLE CreateKillOnCloseJob();
 // programs of ours are there.
 std::string ProgramFolder();
 
+// A file's whole contents as they are; empty when it cannot be read.
+std::vector<char> ReadFileBytes(const std::string &path);
 // A file's whole contents, carriage returns dropped; "" when it cannot be read.
 std::string ReadTextFile(const std::string &path);
+
+// A path made absolute against the current folder; "" when it cannot be.
+std::string FullPath(const std::string &path);
 
 std::wstring Utf16(const std::string &utf8);
 std::string Utf8(const std::wstring &utf16);

@@ -292,10 +292,11 @@ int RunCommand(std::vector<std::string> arguments)
     run.name = arguments[1];
     const std::string results = ResultsFolder();
     CreateDirectoryW(Utf16(results).c_str(), nullptr);
-    const std::string xml = results + "\\" + run.name + ".xml";
-    DeleteFileW(Utf16(xml).c_str());
+    DeleteFileW(Utf16(results + "\\" + run.name + ".xml").c_str());
     std::vector<std::string> programArguments;
-    if (run.kind == "gtest") programArguments.push_back("--gtest_output=xml:" + xml);
+    // Relative to results\, where the program runs: GoogleTest opens the path with the ANSI
+    // functions, which cannot spell every folder.
+    if (run.kind == "gtest") programArguments.push_back("--gtest_output=xml:" + run.name + ".xml");
     programArguments.insert(programArguments.end(), arguments.begin() + 2, arguments.end());
 
     // The run's snapshot, or one taken now when this program runs on its own.
