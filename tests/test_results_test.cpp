@@ -32,6 +32,7 @@ const std::string Failed =
     "classname=\"Suite\">\n"
     "      <failure message=\"a.cpp:21&#x0A;Expected equality of &quot;a&quot; &lt;&gt; b\" type=\"\">"
     "<![CDATA[a.cpp:21\nExpected: <testcase name=\"x\"> and <failure> in a message]]></failure>\n"
+    "      <failure message=\"a.cpp:22&#x0A;a second failure\" type=\"\"><![CDATA[a.cpp:22]]></failure>\n"
     "    </testcase>\n";
 // A skip after a failure: the failure stands.
 const std::string FailedThenSkipped =
