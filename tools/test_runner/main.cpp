@@ -184,6 +184,28 @@ std::string EndNote(const Run &run, const ProgramOutcome &outcome)
     return note;
 }
 
+bool AnsiSpells(const std::wstring &path)
+{
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &lost);
+    return !lost;
+}
+
+// Where a GoogleTest program can write its report: GoogleTest opens the file through the ANSI
+// functions, which cannot spell every folder. The results folder itself, else its short name,
+// else the Windows folder's Temp (the report is moved into results\ after).
+std::string ReportPath(const std::string &name)
+{
+    const std::string results = ResultsFolder(), file = name + ".xml";
+    if (AnsiSpells(Utf16(results))) return results + "\\" + file;
+    wchar_t shortName[32768];
+    const DWORD length = GetShortPathNameW(Utf16(results).c_str(), shortName, 32768);
+    if (length && length < 32768 && AnsiSpells(shortName)) return Utf8(shortName) + "\\" + file;
+    wchar_t windows[MAX_PATH];
+    const UINT windowsLength = GetWindowsDirectoryW(windows, MAX_PATH);
+    return Utf8(std::wstring(windows, windowsLength)) + "\\Temp\\QELSIM_DD8 test report " + file;
+}
+
 bool Elevated()
 {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
@@ -292,11 +314,11 @@ int RunCommand(std::vector<std::string> arguments)
     run.name = arguments[1];
     const std::string results = ResultsFolder();
     CreateDirectoryW(Utf16(results).c_str(), nullptr);
-    DeleteFileW(Utf16(results + "\\" + run.name + ".xml").c_str());
+    const std::string xml = results + "\\" + run.name + ".xml", reportPath = ReportPath(run.name);
+    DeleteFileW(Utf16(xml).c_str());
+    DeleteFileW(Utf16(reportPath).c_str());
     std::vector<std::string> programArguments;
-    // Relative to results\, where the program runs: GoogleTest opens the path with the ANSI
-    // functions, which cannot spell every folder.
-    if (run.kind == "gtest") programArguments.push_back("--gtest_output=xml:" + run.name + ".xml");
+    if (run.kind == "gtest") programArguments.push_back("--gtest_output=xml:" + reportPath);
     programArguments.insert(programArguments.end(), arguments.begin() + 2, arguments.end());
 
     // The run's snapshot, or one taken now when this program runs on its own.
@@ -320,6 +342,8 @@ int RunCommand(std::vector<std::string> arguments)
                                             " min (stopped at " + std::to_string(limit / 60) + " min)");
                                   });
     const DWORD seconds = (GetTickCount() - started + 500) / 1000;
+    if (reportPath != xml)
+        MoveFileExW(Utf16(reportPath).c_str(), Utf16(xml).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
     EnterCriticalSection(&state.lock);
     const std::vector<std::string> putBack = RestoreRegistrySnapshot(state.snapshot);
     LeaveCriticalSection(&state.lock);
