@@ -193,9 +193,10 @@ bool AnsiSpells(const std::wstring &path)
 
 // Where a GoogleTest program can write its report: GoogleTest opens the file through the ANSI
 // functions, which cannot spell every folder. The results folder itself, else its short name,
-// else the Windows folder's Temp (the report is moved into results\ after).
-std::string ReportPath(const std::string &name)
+// else the Windows folder's Temp (`moved`: the report is to be moved into results\ after).
+std::string ReportPath(const std::string &name, bool &moved)
 {
+    moved = false;
     const std::string results = ResultsFolder(), file = name + ".xml";
     if (AnsiSpells(Utf16(results))) return results + "\\" + file;
     wchar_t shortName[32768];
@@ -203,6 +204,7 @@ std::string ReportPath(const std::string &name)
     if (length && length < 32768 && AnsiSpells(shortName)) return Utf8(shortName) + "\\" + file;
     wchar_t windows[MAX_PATH];
     const UINT windowsLength = GetWindowsDirectoryW(windows, MAX_PATH);
+    moved = true;
     return Utf8(std::wstring(windows, windowsLength)) + "\\Temp\\QELSIM_DD8 test report " + file;
 }
 
@@ -314,7 +316,8 @@ int RunCommand(std::vector<std::string> arguments)
     run.name = arguments[1];
     const std::string results = ResultsFolder();
     CreateDirectoryW(Utf16(results).c_str(), nullptr);
-    const std::string xml = results + "\\" + run.name + ".xml", reportPath = ReportPath(run.name);
+    bool reportMoved = false;
+    const std::string xml = results + "\\" + run.name + ".xml", reportPath = ReportPath(run.name, reportMoved);
     DeleteFileW(Utf16(xml).c_str());
     DeleteFileW(Utf16(reportPath).c_str());
     std::vector<std::string> programArguments;
@@ -342,7 +345,7 @@ int RunCommand(std::vector<std::string> arguments)
                                             " min (stopped at " + std::to_string(limit / 60) + " min)");
                                   });
     const DWORD seconds = (GetTickCount() - started + 500) / 1000;
-    if (reportPath != xml)
+    if (reportMoved)
         MoveFileExW(Utf16(reportPath).c_str(), Utf16(xml).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
     EnterCriticalSection(&state.lock);
     const std::vector<std::string> putBack = RestoreRegistrySnapshot(state.snapshot);

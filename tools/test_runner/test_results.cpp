@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace {
@@ -185,10 +183,9 @@ GoogleTestReport ParseGoogleTestXml(const std::string &xml)
 
 GoogleTestReport ReadGoogleTestXml(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return GoogleTestReport();
-    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseGoogleTestXml(xml);
+    // Through the wide-character functions, as the path may be anywhere.
+    const std::vector<char> xml = ReadFileBytes(path);
+    return ParseGoogleTestXml(std::string(xml.begin(), xml.end()));
 }
 
 std::string DescribeEnd(const ProgramEnd &end, int timeLimitSeconds)
