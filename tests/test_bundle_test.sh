@@ -199,7 +199,7 @@ check_run() {
 
   # Every skip gives a reason, and a reason about the desktop tells the truth about this display.
   local reasons
-  reasons=$(grep '^    skipped ' "$out/$label.txt" | sed 's/^    skipped [^:]*: //' | sort -u)
+  reasons=$(grep '^    skipped ' "$out/$label.txt" | sed 's/^    skipped [^:]*: //' | sort -u || true)
   echo "skip reasons:"
   echo "$reasons"
   local bits
@@ -276,7 +276,8 @@ case $desktop in
     # or the precise clock of Windows 8 (they are looked up where a case needs them).
     for program in "$(linux_folder depth24)"/*.exe "$(linux_folder depth24)"/tools/*.exe; do
       newer=$(i686-w64-mingw32-objdump -p "$program" |
-        grep -oE '\b[A-Za-z]*(Dpi[A-Z]|DpiFor|ForDpi|GetSystemTimePreciseAsFileTime)[A-Za-z]*\b' | sort -u | tr '\n' ' ')
+        grep -oE '\b[A-Za-z]*(Dpi[A-Z]|DpiFor|ForDpi|GetSystemTimePreciseAsFileTime)[A-Za-z]*\b' | sort -u | tr '\n' ' ' ||
+        true)
       [ -z "$newer" ] || fail "$(basename "$program") imports functions newer than Windows 7: $newer"
     done
 
