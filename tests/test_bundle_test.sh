@@ -384,12 +384,12 @@ case $desktop in
     [ "$(registry_state)" != "$before" ] || fail "the kill left the registry as it was: this run shows nothing"
     : >"$results/left by the killed run.xml"
     QEL_TIME_LIMIT_SECONDS=70 run_tests interrupted
+    [ ! -e "$results/left by the killed run.xml" ] || fail "the second run did not start from an empty results folder"
     check_run interrupted 1 "desktop is 32 bits per pixel; this case needs 16"
     grep -q '^An earlier run was stopped before it could put the registry back; from the snapshot it left in results\\:$' \
       "$out/interrupted.txt" || fail "the second run did not say it put back what the killed run left"
     grep -q '^    registry: HKLM\\SOFTWARE\\QEL\\FENNOCK\\ZARBO\\0: removed; it was not there before the run$' \
       "$out/interrupted.txt" || fail "the second run did not put the killed run's changes back"
-    [ ! -e "$results/left by the killed run.xml" ] || fail "the second run did not start from an empty results folder"
     grep -qx '    stuck_program still running after 1 min (stopped at 1 min)' "$out/interrupted.txt" ||
       fail "no line while stuck_program hung"
     grep -qx 'stuck_program: 0 passed, 1 failed, 0 skipped in 7[0-9] s (did not finish in 70 s and was stopped); no complete test report: counted as 1 failed' \
