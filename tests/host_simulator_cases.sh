@@ -9,6 +9,7 @@ set -uo pipefail
 case_name=$1 host=$2 third_width_plugin=$3 work=$4
 plugins=$(dirname "$third_width_plugin")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/host-status.bash"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failures=0
 
@@ -18,7 +19,7 @@ expect() {
   shift 2
   local actual
   output=$("$here/wine-exec" "$host" "$@" 2>&1)
-  actual=$?
+  actual=$(host_status $? "$output")
   output=${output//$'\r'/}
   if [ "$actual" != "$status" ] || ! grep -q -E -- "$pattern" <<<"$output"; then
     printf 'FAILED: qelsim_host %s\n  wanted exit %s and /%s/, got exit %s:\n%s\n' "$*" "$status" "$pattern" "$actual" "$output"

@@ -31,4 +31,5 @@ read -r run598 run599 < <(awk -v marker="#$marker" '
   END { for (y = 0; y < 2; y++) printf "%d ", (bad[y] ? -1 : run[y] + 0); print "" }
 ' bottom-rows.txt)
 echo "row 598: run $run598 (want 200); row 599: run $run599 (want 600); marker #$marker"
-[ "$run598" = 200 ] && [ "$run599" = 600 ]
+[ "$run598" = 200 ] && [ "$run599" = 600 ] || exit 1
+echo "both marker rows match"

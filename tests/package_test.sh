@@ -9,6 +9,15 @@
 set -euo pipefail
 build_dir=$(cd "$1" && pwd) out=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tests/host-status.bash"
+# run_host LOG PROGRAM ARGS...: runs a host program of the unpacked folder, its output also in LOG.
+run_host() {
+  local log=$1 status=0
+  shift
+  "$root/tests/wine-exec" "$@" >"$log" 2>&1 || status=$?
+  cat "$log"
+  return "$(host_status $status "$(cat "$log")")"
+}
 rm -rf "$out"
 mkdir -p "$out/archive" "$out/unpacked"
 zip=$("$root/scripts/lib/make-package.bash" "$build_dir" "$out/archive")
@@ -106,15 +115,15 @@ restore_slot0() {
   fi
 }
 trap restore_slot0 EXIT
-"$root/tests/wine-exec" ./minimal_host.exe | tee "$out/minimal-host.log"
+run_host "$out/minimal-host.log" ./minimal_host.exe
 "$root/tests/wine-exec" reg import registry/slot0-eye-order-1.reg >/dev/null 2>&1
-"$root/tests/wine-exec" ./minimal_host.exe | tee "$out/minimal-host-eye-order-1.log"
+run_host "$out/minimal-host-eye-order-1.log" ./minimal_host.exe
 grep -q '^eye order 1: ' "$out/minimal-host-eye-order-1.log" ||
   { echo "the example host did not see eye order 1 after slot0-eye-order-1.reg"; exit 1; }
 
 # "Import a .reg file, run the simulator": it names the stored order first, and every marker
 # matches, the stored order's pass among them.
-"$root/tests/wine-exec" ./qelsim_host.exe --out "$out/pictures" | tee "$out/host.log"
+run_host "$out/host.log" ./qelsim_host.exe --out "$out/pictures"
 grep -q '^slot 0: LeftLongWhite 1 (stored)' "$out/host.log" ||
   { echo "the host simulator did not report the imported eye order"; exit 1; }
 tail -n 1 "$out/host.log" | grep -q "^all markers match" ||
