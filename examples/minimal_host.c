@@ -1,13 +1,15 @@
 /* minimal_host.c: the smallest host of QELSIM_DD8.dll. It loads the DLL from its own folder,
    resolves all 16 hooks into the header's PFN_ types, runs slot 0's cycle once with a frame
    pair of two image surfaces of a windowed Direct3D 8 device, and reads each image's last row
-   back. It prints what it saw and exits 0 when both images carry the eye marker of the eye
-   order stored for slot 0, 1 on any fault. C89; 32-bit only, as the DLL is.
+   back; then it starts interlaced output, reads the marker window's two rows back, reverses the
+   eye order, reads them again and stops. It prints what it saw and exits 0 when every image and
+   row carries the eye marker of the eye order stored for slot 0, 1 on any fault. C89; 32-bit
+   only, as the DLL is.
 
    Build it in the package folder (the one with QELSIM_DD8.dll and include/), so that
    minimal_host.exe lands beside the DLL, and run it there:
-     mingw-w64:  i686-w64-mingw32-gcc -std=c89 -Wall -Iinclude examples/minimal_host.c -o minimal_host.exe
-     Microsoft:  cl /nologo /W3 /Iinclude examples\minimal_host.c user32.lib advapi32.lib
+     mingw-w64:  i686-w64-mingw32-gcc -std=c89 -Wall -Iinclude examples/minimal_host.c -o minimal_host.exe -lgdi32
+     Microsoft:  cl /nologo /W3 /Iinclude examples\minimal_host.c user32.lib gdi32.lib advapi32.lib
    Microsoft's compiler needs the 32-bit (x86) environment and d3d8.h from a DirectX SDK on its
    include path (add /I with the SDK's include folder); mingw-w64 ships its own d3d8.h. Neither
    links d3d8.lib or an import library of the plug-in: both DLLs are loaded at run time. */
@@ -190,7 +192,93 @@ static int StoredEyeOrder(unsigned int slot)
     return value != 0;
 }
 
-/* One slot's cycle as a host driver runs it, with one frame pair. */
+/* Dispatches this thread's messages for a while: the marker window belongs to the thread that
+   started interlaced output, and repaints only while that thread dispatches. */
+static void DispatchMessagesFor(DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    MSG message;
+    while (GetTickCount() - start < milliseconds) {
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        Sleep(10);
+    }
+}
+
+/* The plug-in's marker window of this process, or NULL. */
+static HWND FindMarkerWindow(void)
+{
+    HWND window = NULL;
+    DWORD process;
+    while ((window = FindWindowExA(NULL, window, "QEL_SIM_CLASS_STRING", "SI")) != NULL) {
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) return window;
+    }
+    return NULL;
+}
+
+/* The marker window's two rows read back from its own device context: row 0 must carry the
+   left image's run and row 1 the right image's, each in marker colour (blue, or white on an
+   8-bit display) from the left edge and black after it. Returns the eye order they show, or
+   -1. */
+static int WindowEyeOrder(const char *when)
+{
+    HWND window = FindMarkerWindow();
+    HDC dc;
+    RECT client;
+    COLORREF marker;
+    int runs[2], row, x, width;
+    if (!window) {
+        Fault("no marker window", 0);
+        return -1;
+    }
+    GetClientRect(window, &client);
+    width = client.right;
+    dc = GetDC(window);
+    marker = GetDeviceCaps(dc, BITSPIXEL) == 8 ? RGB(255, 255, 255) : RGB(0, 0, 255);
+    for (row = 0; row < 2; ++row) {
+        runs[row] = 0;
+        while (runs[row] < width && GetPixel(dc, runs[row], row) == marker) ++runs[row];
+        for (x = runs[row]; x < width; ++x)
+            if (GetPixel(dc, x, row) != RGB(0, 0, 0)) break;
+        printf("marker window %s, row %d: %d of %d pixels in marker colour, then %s\n", when, row,
+               runs[row], width, x == width ? "black to the edge" : "not black");
+        if (x < width) runs[row] = -1;
+    }
+    ReleaseDC(window, dc);
+    if (runs[0] == width / 4 && runs[1] == 3 * width / 4) return 0;
+    if (runs[0] == 3 * width / 4 && runs[1] == width / 4) return 1;
+    Fault("the window's runs are not a quarter and three quarters of its width", 0);
+    return -1;
+}
+
+/* Interlaced output for slot 0: the window's rows show the stored eye order, a reversal swaps
+   them, and the stop closes the window. */
+static void RunInterlacedOutput(const struct Hooks *hooks, int stored)
+{
+    QEL_DD8_RESULT result = hooks->InterlaceStart(0, 0);
+    int seen;
+    if (result != QEL_DD8_RESULT_OK) {
+        Fault("QEL_DD8InterlaceStart", result);
+        return;
+    }
+    DispatchMessagesFor(300);
+    seen = WindowEyeOrder("after the start");
+    if (seen >= 0 && seen != stored) Fault("the window does not follow the stored eye order", 0);
+    result = hooks->InterlaceReversed(0, 0, 1);
+    if (result != QEL_DD8_RESULT_OK) Fault("QEL_DD8InterlaceReversed", result);
+    DispatchMessagesFor(300);
+    seen = WindowEyeOrder("reversed");
+    if (seen >= 0 && seen == stored) Fault("the reversal did not swap the window's rows", 0);
+    if (hooks->InterlaceReversed(0, 0, 0) != QEL_DD8_RESULT_OK) Fault("QEL_DD8InterlaceReversed", 0);
+    /* Before the last FreeLibrary of the DLL, always. */
+    result = hooks->InterlaceStop(0, 0);
+    if (result != QEL_DD8_RESULT_OK) Fault("QEL_DD8InterlaceStop", result);
+    DispatchMessagesFor(50);
+    if (FindMarkerWindow()) Fault("the marker window is still open after QEL_DD8InterlaceStop", 0);
+    if (faults == 0) printf("interlaced output: both rows marked, reversed and closed\n");
+}
+
+/* One slot's cycle as a host driver runs it, with one frame pair and interlaced output. */
 static void RunSlotCycle(const struct Hooks *hooks, IDirect3DDevice8 *device,
                          IDirect3DSurface8 *left, IDirect3DSurface8 *right)
 {
@@ -221,9 +309,11 @@ static void RunSlotCycle(const struct Hooks *hooks, IDirect3DDevice8 *device,
                seen ? "long" : "short", slot, stored);
     if (seen >= 0 && seen != stored) Fault("the marker does not follow the stored eye order", 0);
 
-    if (hooks->PostDisplay() != QEL_DD8_RESULT_OK || hooks->PrePause() != QEL_DD8_RESULT_OK ||
-        hooks->PostPause() != QEL_DD8_RESULT_OK || hooks->Configure() != QEL_DD8_RESULT_OK)
-        Fault("QEL_DD8PostDisplay, QEL_DD8PrePause, QEL_DD8PostPause or QEL_DD8Configure", 0);
+    if (hooks->PostDisplay() != QEL_DD8_RESULT_OK) Fault("QEL_DD8PostDisplay", 0);
+    RunInterlacedOutput(hooks, stored);
+    if (hooks->PrePause() != QEL_DD8_RESULT_OK || hooks->PostPause() != QEL_DD8_RESULT_OK ||
+        hooks->Configure() != QEL_DD8_RESULT_OK)
+        Fault("QEL_DD8PrePause, QEL_DD8PostPause or QEL_DD8Configure", 0);
     result = hooks->PreDeinitialize(0, slot);
     if (result != QEL_DD8_RESULT_OK) Fault("QEL_DD8PreDeinitialize", result);
 }

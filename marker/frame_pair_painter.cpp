@@ -44,22 +44,31 @@ ResultCode ChooseColours(IDirect3DDevice8 *device, uint32_t leftFormat, MarkerCo
     }
 }
 
+// A column of the rectangle as the fills take it: one left of the surface is cut at its left
+// edge, as the fill cuts one past the right edge. (The rectangle is upright, so left + width is
+// its right edge, within 32 bits.)
+uint32_t ColumnOnSurface(int64_t x) { return x < 0 ? 0 : uint32_t(x); }
+
 // Two fills on the image's last row: the run, then black to the rectangle's right edge; both
-// work from one description of the surface.
+// work from one description of the surface. The run and the row are the rectangle's as given,
+// so the part of the run left of the surface is simply not drawn.
 ResultCode MarkImage(IDirect3DSurface8 *surface, const D3DSURFACE_DESC &desc, const RECT *rect,
                      uint32_t width, uint32_t height, uint32_t runLength,
                      const MarkerColours &colours)
 {
-    uint32_t left = uint32_t(rect->left);
+    const int64_t left = rect->left;
+    uint32_t runStart = ColumnOnSurface(left);
+    uint32_t runEnd = ColumnOnSurface(left + runLength);
+    uint32_t imageEnd = ColumnOnSurface(left + width);
+    // A marker row above the surface is a huge unsigned row, which the fill clips.
     uint32_t markerRow = uint32_t(rect->top) + height - 1;
     // An image of height 0 has no last row: its fills cover no row at all.
     uint32_t rowEnd = height == 0 ? markerRow : markerRow + 1;
 
     ResultCode result =
-        FillDescribedSpan(surface, desc, colours.run, left, markerRow, left + runLength, rowEnd);
+        FillDescribedSpan(surface, desc, colours.run, runStart, markerRow, runEnd, rowEnd);
     if (result != RESULT_OK) return result;
-    return FillDescribedSpan(surface, desc, colours.rest, left + runLength, markerRow,
-                             left + width, rowEnd);
+    return FillDescribedSpan(surface, desc, colours.rest, runEnd, markerRow, imageEnd, rowEnd);
 }
 
 // Both images exist and their rectangles are upright and of one size.

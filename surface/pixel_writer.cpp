@@ -190,15 +190,18 @@ ResultCode FillDescribedSpan(IDirect3DSurface8 *surface, const D3DSURFACE_DESC &
 
     D3DLOCKED_RECT locked;
     if (surface->LockRect(&locked, NULL, 0) != D3D_OK) return RESULT_LOCK_FAILED;
-    // Rows closer together than a row of pixels would make the last row run past the locked
-    // memory: such a lock is handed back unused. A bottom-up surface's negative pitch is fine.
+    // A lock without pixel memory would put the rows at Pitch x y from address 0, which may be
+    // the host's own memory; rows closer together than a row of pixels would make the last row
+    // run past the locked memory. Such a lock is handed back unused. A bottom-up surface's
+    // negative pitch is fine.
     uint32_t rowDistance = locked.Pitch < 0 ? 0u - uint32_t(locked.Pitch) : uint32_t(locked.Pitch);
-    if (uint64_t(rowDistance) < uint64_t(desc.Width) * pixelSize) {
+    if (!locked.pBits || uint64_t(rowDistance) < uint64_t(desc.Width) * pixelSize) {
         surface->UnlockRect();
         return RESULT_LOCK_FAILED;
     }
 
-    // All bounds are unsigned: coordinates left of or above the surface are huge, so they clip.
+    // All bounds are unsigned: the painter hands in no column left of the surface, and a row
+    // above it is huge, so it clips like one below.
     uint32_t columnEnd = xEnd < desc.Width ? xEnd : desc.Width;
     if (xStart < columnEnd) {
         for (uint32_t y = yStart; y < yEnd && y < desc.Height; ++y) {

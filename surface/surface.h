@@ -22,8 +22,9 @@ uint32_t PackColour(IDirect3DSurface8 *surface, uint32_t *pixelSize, uint8_t red
                     uint8_t blue);
 
 // Paints xStart <= x < xEnd, yStart <= y < yEnd, clipped to the surface, under one lock. The
-// lock is handed back unused, RESULT_LOCK_FAILED, when its rows are closer together than a row
-// of pixels; a negative (bottom-up) pitch is drawn on like any other.
+// lock is handed back unused, RESULT_LOCK_FAILED, when it gives no pixel memory (a null pBits)
+// or its rows are closer together than a row of pixels; a negative (bottom-up) pitch is drawn
+// on like any other.
 ResultCode FillSpan(IDirect3DSurface8 *surface, ColourValue colour, uint32_t xStart,
                     uint32_t yStart, uint32_t xEnd, uint32_t yEnd);
 

@@ -2,6 +2,7 @@
 // Direct3D 8 image surfaces of a real device and on surface doubles where a surface must
 // misbehave, and QEL_DD8PreDisplayRect's rectangles.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <utility>
 
@@ -213,15 +214,17 @@ TEST_F(DisplayHook, RectangleHookHasTheGeometryChecksOfThePainter)
     EXPECT_TRUE(untouchedRight.Matches());
 }
 
-// How a surface double lies: the pitch its lock reports (a row of pixels is 256 bytes), and
+// How a surface double lies: the pitch its lock reports (a row of pixels is 256 bytes),
 // whether its GetDesc fails after writing a size of 4096 x 4097 pixels, or after writing its
-// true format and size (which a painter that believed it could draw with).
+// true format and size (which a painter that believed it could draw with), and whether its
+// lock succeeds with no pixels (a null pBits).
 struct Lie {
     int32_t pitch;
-    bool descriptionFails, writesTrueSize;
+    bool descriptionFails, writesTrueSize, noPixels;
 };
-const Lie Honest = {256, false, false}, ShortPitch = {128, false, false}, BottomUp = {-256, false, false},
-          FailedDescription = {256, true, false}, FailedTrueDescription = {256, true, true};
+const Lie Honest = {256, false, false, false}, ShortPitch = {128, false, false, false},
+          BottomUp = {-256, false, false, false}, FailedDescription = {256, true, false, false},
+          FailedTrueDescription = {256, true, true, false}, NoPixels = {256, false, false, true};
 
 struct LyingSurfaceCase {
     const char *label;
@@ -245,6 +248,8 @@ TEST_F(DisplayHook, SurfacesThatLieAboutThemselvesAreRefusedUnwritten)
         {"left pitch half a row", ShortPitch, Honest, false, RESULT_LOCK_FAILED, false, false},
         {"right pitch half a row", Honest, ShortPitch, false, RESULT_LOCK_FAILED, true, false},
         {"bottom-up pair", BottomUp, BottomUp, false, RESULT_OK, true, true},
+        {"left lock without pixels", NoPixels, Honest, false, RESULT_LOCK_FAILED, false, false},
+        {"right lock without pixels, rectangles given", Honest, NoPixels, true, RESULT_LOCK_FAILED, true, false},
     };
     const uint32_t width = 64, height = 4;
     const FormatRule x8r8g8b8 = RuleFor(D3DFMT_X8R8G8B8);
@@ -252,10 +257,12 @@ TEST_F(DisplayHook, SurfacesThatLieAboutThemselvesAreRefusedUnwritten)
         SCOPED_TRACE(c.label);
         SurfaceDouble left(x8r8g8b8.code, width, height, SurfaceDouble::LockPitch{c.left.pitch});
         SurfaceDouble right(x8r8g8b8.code, width, height, SurfaceDouble::LockPitch{c.right.pitch});
-        for (auto [surface, lie] : {std::pair<SurfaceDouble *, Lie>{&left, c.left}, {&right, c.right}})
+        for (auto [surface, lie] : {std::pair<SurfaceDouble *, Lie>{&left, c.left}, {&right, c.right}}) {
             if (lie.descriptionFails)
                 surface->FailDescriptions(x8r8g8b8.code, lie.writesTrueSize ? width : 4096,
                                           lie.writesTrueSize ? height : 4097);
+            if (lie.noPixels) surface->LockWithoutPixels();
+        }
         ExpectedMemory expectedLeft(left), expectedRight(right);
         uint32_t blue = StoredPixel(x8r8g8b8, COLOUR_BLUE);
         if (c.leftMarked) {
@@ -281,6 +288,33 @@ TEST_F(DisplayHook, SurfacesThatLieAboutThemselvesAreRefusedUnwritten)
             EXPECT_EQ(right.Locks(), 0u);
         }
     }
+}
+
+// Through a null pBits the last row of a surface lies at Pitch x (Height - 1), which on a tall
+// surface is memory the host may well own. Here it does: a block at a low address, committed
+// and patterned by the test, where the left image's last row would land.
+TEST_F(DisplayHook, ALockWithoutPixelsLeavesTheHostsMemoryAlone)
+{
+    const size_t blockSize = 0x10000;
+    uint8_t *block = nullptr;
+    for (uintptr_t address = 0x10000; !block && address < 0x4000000; address += blockSize)
+        block = static_cast<uint8_t *>(VirtualAlloc(reinterpret_cast<void *>(address), blockSize,
+                                                    MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr) << "no free block below 64 MB";
+    for (size_t i = 0; i < blockSize; ++i) block[i] = PatternByte(i);
+    const int32_t pitch = int32_t(reinterpret_cast<uintptr_t>(block));
+    SurfaceDouble left(D3DFMT_X8R8G8B8, 64, 2, SurfaceDouble::LockPitch{pitch});
+    SurfaceDouble right(D3DFMT_X8R8G8B8, 64, 2, SurfaceDouble::LockPitch{pitch});
+    left.LockWithoutPixels();
+    ExpectedMemory untouchedRight(right);
+
+    EXPECT_EQ(plugin.PreDisplay(0, 0, nullptr, &left, &right), RESULT_LOCK_FAILED);
+    size_t changed = 0;
+    for (size_t i = 0; i < blockSize; ++i) changed += block[i] != PatternByte(i);
+    EXPECT_EQ(changed, 0u) << "bytes of the host's block written through the null pixels";
+    EXPECT_TRUE(untouchedRight.Matches());
+    EXPECT_EQ(left.Locks(), left.Unlocks());
+    VirtualFree(block, 0, MEM_RELEASE);
 }
 
 TEST_F(DisplayHook, NeverLoadsSettingsItself)

@@ -3,6 +3,7 @@
 // outside the marker spans changes (every test compares the doubles' whole memory).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "marker/marker.h"
@@ -73,6 +74,11 @@ TEST(FramePairMarker, RunsAreAQuarterAndThreeQuartersOfTheRectangle)
         {"width 7", {0, 70, 7, 80}, {0, 70, 7, 80}, 1, 5},
         {"whole surface", {0, 0, 128, 80}, {0, 0, 128, 80}, 32, 96},
         {"rectangle wider than the surface is clipped", {100, 10, 200, 11}, {100, 10, 200, 11}, 25, 75},
+        // Clipped at the left and top edges alike: the runs and the marker row still come from
+        // the rectangle as given, so the short run of this one lies wholly left of the surface.
+        {"rectangle starting left of the surface is clipped", {-40, 10, 60, 11}, {-40, 10, 60, 11}, 25, 75},
+        {"rectangle starting above the surface", {10, -30, 110, 11}, {10, -30, 110, 11}, 25, 75},
+        {"rectangles past the left and the right edge", {-50, -5, 50, 80}, {78, -5, 178, 80}, 25, 75},
     };
     for (const RunCase &c : cases)
         for (uint32_t leftLongWhite : {0u, 1u}) {
@@ -80,10 +86,12 @@ TEST(FramePairMarker, RunsAreAQuarterAndThreeQuartersOfTheRectangle)
             SurfaceDouble left(D3DFMT_X8R8G8B8, 128, 80, 4), right(D3DFMT_X8R8G8B8, 128, 80, 4);
             ExpectedMemory expectedLeft(left), expectedRight(right);
             uint32_t width = c.leftRect.right - c.leftRect.left;
+            auto column = [](int64_t x) { return uint32_t(std::clamp<int64_t>(x, 0, 128)); };
             auto expect = [&](ExpectedMemory &expected, const RECT &rect, uint32_t run) {
-                uint32_t row = rect.bottom - 1, x = rect.left;
-                expected.Paint(row, x, std::min(x + run, 128u), 0x000000FF, 4);
-                expected.Paint(row, std::min(x + run, 128u), std::min(x + width, 128u), 0, 4);
+                uint32_t row = rect.bottom - 1;
+                int64_t x = rect.left;
+                expected.Paint(row, column(x), column(x + run), 0x000000FF, 4);
+                expected.Paint(row, column(x + run), column(x + width), 0, 4);
             };
             expect(expectedLeft, c.leftRect, leftLongWhite ? c.longRun : c.shortRun);
             expect(expectedRight, c.rightRect, leftLongWhite ? c.shortRun : c.longRun);

@@ -39,6 +39,29 @@ expect_line() {
   fi
 }
 
+# expect_aligned: every row of the last expect's table has its columns where the header has
+# them (the result, the run's width, the colour, the verdict).
+expect_aligned() {
+  local misaligned
+  misaligned=$(awk '
+    /^eye +step +image/ { header = $0; next }
+    header && /^[0-9] +[A-Z]/ {
+      n = split("result colour verdict", names, " ")
+      for (i = 1; i <= n; i++) {
+        at = index(header, " " names[i]) + 1
+        if (substr($0, at - 1, 1) != " " || substr($0, at, 1) == " ") { print; next }
+      }
+      at = index(header, " of ") + 2
+      if (substr($0, at, 1) == " " || substr($0, at + 1, 1) != " ") print
+    }' <<<"$output")
+  if [ -z "$misaligned" ] && grep -qE '^eye +step +image' <<<"$output"; then
+    echo "ok: every row of the table lines up with its header"
+  else
+    printf 'FAILED: rows out of line with the header:\n%s\n' "${misaligned:-(no table)}"
+    failures=$((failures + 1))
+  fi
+}
+
 # key_state KEY present|absent MESSAGE
 key_state() {
   local state=absent
@@ -52,6 +75,9 @@ case $case_name in
   default-cycle)
     "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
     expect 0 '^all markers match \(36 of 36\)' --out pictures
+    expect_line '^0 +QEL_DD8PreDisplay +left +surface +QEL_DD8_RESULT_OK +160 +640  blue +short +short +match$'
+    expect_line '^0 +QEL_DD8InterlaceStart +window row 0 +monitor 0 row 598 +QEL_DD8_RESULT_OK +200 +800  blue +short +short +match$'
+    expect_aligned
     key_state 'HKLM\SOFTWARE\QEL' absent "the host left the settings keys it created behind"
     expect 0 'exports: 16 of 16 resolve by name and by ordinal' --out pictures --eye-order 0 --rect off --interlace off
     [ "$(slot0_value)" = absent ] || { echo "FAILED: the host left LeftLongWhite behind"; failures=$((failures + 1)); }
@@ -71,8 +97,10 @@ case $case_name in
       expect 0 '^all markers match' --format "$format" --size 64x16 --interlace off --present off --eye-order 1 --out "pictures-$format"
     done
     # Wine's device has no palette: the 8-bit formats must come back untouched and refused.
-    expect 0 'untouched, RESULT_PALETTE_MISMATCH +match' --format P8 --size 32x4 --interlace off --rect off --present off --eye-order 0 --out p8
-    expect 0 'untouched, RESULT_BAD_ARGUMENT +match' --format A8 --size 32x4 --interlace off --rect off --present off --eye-order 0 --out a8
+    expect 0 'surface +QEL_DD8_RESULT_PALETTE_MISMATCH +- +32  - +no marker untouched +match' --format P8 --size 32x4 --interlace off --rect off --present off --eye-order 0 --out p8
+    expect_line '^a correct plug-in leaves these images untouched and answers QEL_DD8_RESULT_PALETTE_MISMATCH$'
+    expect_aligned
+    expect 0 'surface +QEL_DD8_RESULT_BAD_ARGUMENT +- +32  - +no marker untouched +match' --format A8 --size 32x4 --interlace off --rect off --present off --eye-order 0 --out a8
     ;;
   other-slot)
     # Keys that were there before stay; only the one the host created goes.
@@ -107,23 +135,28 @@ case $case_name in
     expect 2 '--monitor 1: the desktop has 1 monitor$' --monitor 1 --rect off --present off
     expect 2 'no .png pictures in empty' --decode empty
     expect 2 'unknown option --colour' --colour blue
+    expect 2 'unknown option --bogus \(see --help\)$' --bogus
+    expect 2 'unknown argument bogus \(see --help\)$' --slot 1 bogus
     expect 2 '--out needs a value' --out
     expect 2 'cannot write to output folder .*blocker' --out blocker/pictures
     expect 0 'LeftLongWhite to set' --help
+    expect 0 'LeftLongWhite to set' '/?'
     ls blocker* >/dev/null
     ;;
   monitors)
     # On the two-monitor screen: the host's window on each monitor in turn, the marker read from
     # the screen at that monitor's bottom edge.
     expect 0 '^all markers match \(10 of 10\)' --monitor all --rect off --present off --eye-order 0 --out both
-    for monitor in '0 \(0,0 800x600\) +screen row 59[89]' '1 \(800,0 1024x768\) +screen row 76[67]'; do
-      expect_line "^0 +QEL_DD8InterlaceStart +window row [01] +monitor $monitor "
+    expect_line '^monitors: monitor 0 \(0,0 800x600\), monitor 1 \(800,0 1024x768\)$'
+    for monitor in '0 row 59[89]' '1 row 76[67]'; do
+      expect_line "^0 +QEL_DD8InterlaceStart +window row [01] +monitor $monitor +QEL_DD8_RESULT_OK "
     done
-    expect_line '^0 +QEL_DD8InterlaceStart +window row 0 +monitor 1 \(800,0 1024x768\) +screen row 766 +256 +1024 +blue +short +short +match$'
-    expect_line '^1 +QEL_DD8InterlaceReversed 1 +window row 1 +monitor 1 \(800,0 1024x768\) +screen row 767 +256 +1024 +blue +short +short +match$'
+    expect_line '^0 +QEL_DD8InterlaceStart +window row 0 +monitor 1 row 766 +QEL_DD8_RESULT_OK +256 +1024 +blue +short +short +match$'
+    expect_line '^1 +QEL_DD8InterlaceReversed 1 +window row 1 +monitor 1 row 767 +QEL_DD8_RESULT_OK +256 +1024 +blue +short +short +match$'
+    expect_aligned
     [ -s both/eye0-screen-bottom-monitor1-reversed.png ] || { echo "FAILED: no picture of monitor 1"; failures=$((failures + 1)); }
     expect 0 '^all markers match \(6 of 6\)' --monitor 1 --rect off --present off --eye-order 0 --out second
-    expect_line '^0 +QEL_DD8InterlaceStart +window row 1 +monitor 1 \(800,0 1024x768\) +screen row 767 +768 +1024 +blue +long +long +match$'
+    expect_line '^0 +QEL_DD8InterlaceStart +window row 1 +monitor 1 row 767 +QEL_DD8_RESULT_OK +768 +1024 +blue +long +long +match$'
     expect 2 '--monitor 2: the desktop has 2 monitors' --monitor 2 --rect off --present off
     ;;
   wrong-presented)
@@ -133,8 +166,9 @@ case $case_name in
     # render target's read-only lock reaches the screen depends on the driver: not checked.)
     expect 1 'side by side \(X8R8G8B8\), 2 frames: the eyes do not alternate; 2 missing' --plugin read_only_plugin.dll --rect off --interlace off --eye-order 0 --out read-only
     expect_line '^0 +QEL_DD8PreDisplay +left +surface .* short +short +match$'
-    expect_line '^0 +Present, side by side +left eye, frame001 +screen +RESULT_OK +320 +320 .* other +short +WRONG$'
-    expect_line '^0 +Present, side by side +right eye, frame001 +screen +RESULT_OK +320 +320 .* other +long +WRONG$'
+    expect_line '^0 +Present, side by side +left eye, frame001 +screen +QEL_DD8_RESULT_OK +320 +320 .* other +short +WRONG$'
+    expect_line '^0 +Present, side by side +right eye, frame001 +screen +QEL_DD8_RESULT_OK +320 +320 .* other +long +WRONG$'
+    expect_aligned
     expect 1 'page flipping \(X8R8G8B8\), 2 frames: the eyes alternate; 0 missing, 2 wrong \(R L\)' --plugin swapped_plugin.dll --rect off --interlace off --eye-order 0 --out swapped
     expect_line '^0 +Present, side by side +left eye, frame001 +screen .* long +short +WRONG$'
     ;;

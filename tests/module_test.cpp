@@ -261,6 +261,16 @@ TEST(ModuleFile, VersionResourceDescribesTheModule)
     EXPECT_EQ(std::string(numbers), headerVersion);
 }
 
+// The PE header's image version is the release's major and minor.
+TEST(ModuleFile, ImageVersionIsTheReleasesMajorAndMinor)
+{
+    PeFile pe(ModulePath());
+    ASSERT_TRUE(pe.Valid());
+    const IMAGE_OPTIONAL_HEADER32 &header = pe.Nt()->OptionalHeader;
+    EXPECT_EQ(header.MajorImageVersion, QEL_DD8_VERSION_MAJOR);
+    EXPECT_EQ(header.MinorImageVersion, QEL_DD8_VERSION_MINOR);
+}
+
 // The host simulator writes HKEY_LOCAL_MACHINE: its manifest runs it asInvoker, so that Windows
 // never redirects those writes to a per-user copy the plug-in does not read, and names the
 // systems it was written for.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The package's README names only what the package holds: every file or folder it names (in
 # code, in commands or in the prose) is in the unpacked folder, every command line starts with
-# a program of the folder or of Windows, and every option of a host simulator command is one
-# the simulator's --help lists.
+# a program of the folder or of Windows, every option of a host simulator command is one the
+# simulator's --help lists, every QEL_DD8 name is the header's, and the simulator's default
+# pictures folder is the one its --help gives.
 #   package_readme_test.sh FOLDER HELP_TEXT_FILE [NAME...]
 # reads FOLDER/README.md; the NAMEs count as held too (the PDB, which only a clang build has).
 set -euo pipefail
@@ -61,6 +62,15 @@ prose=$(awk '/^```/ { fenced = !fenced; next } !fenced && !/^    / { gsub(/`[^`]
 for word in $(grep -oE '[A-Za-z0-9_./\\-]+\.(dll|pdb|lib|h|c|cpp|exe|reg|md|def|sh|zip)\b|\b(scripts|tests|bench|cmake|tools|dist|build|out|\.ci)/[A-Za-z0-9_./-]*' <<<"$prose" | sort -u); do
   check_path "$word"
 done
+
+# The header's names it uses are the header's, and the folder it says the simulator's pictures
+# go to by default is the one the simulator's --help names.
+for name in $(grep -oE '\bQEL_DD8[A-Za-z0-9_]*' "$readme" | sort -u); do
+  grep -qw -- "$name" "$folder/include/QELSIM_DD8.h" || fail "names $name, which include/QELSIM_DD8.h does not"
+done
+default_out=$(sed -nE 's/^ *--out DIR .*\(default ([^)]*)\).*/\1/p' "$help")
+[ -n "$default_out" ] && grep -qF "\`$default_out\`" "$readme" ||
+  fail "does not name the folder '$default_out' where --help says the pictures go"
 
 [ $failures = 0 ] || { echo "README.md names $failures things the package does not have"; exit 1; }
 echo "README.md: every path and command is in the package"

@@ -49,6 +49,32 @@ for release in "$version" 1.0.0; do
   grep -qE "^## \[$release\] - [0-9]{4}-[0-9]{2}-[0-9]{2}$" CHANGELOG.md ||
     { echo "CHANGELOG.md has no entry '## [$release] - DATE'"; exit 1; }
 done
+# Each heading's link reference (Keep a Changelog): a release's entry compares its tag.
+for heading in $(sed -nE 's/^## \[([^]]+)\].*/\1/p' CHANGELOG.md); do
+  grep -qE "^\[$heading\]: [^ ]*(v$heading|HEAD)\$" CHANGELOG.md ||
+    { echo "CHANGELOG.md has no link reference for [$heading] naming its tag"; exit 1; }
+done
+
+# What scripts/package says it packs, in a scratch clone of this commit: the commit alone
+# without a release tag, the annotated tag v$version once it points at the commit (an untracked
+# file changes nothing), and a changed tracked file named as such.
+clone=$out/clone
+git clone -q "$root" "$clone"
+git -C "$clone" tag | xargs -r git -C "$clone" tag -d >/dev/null
+commit=$(git -C "$clone" rev-parse --short=12 HEAD)
+expect_release_name() {
+  local name
+  name=$("$root/scripts/lib/release-name.bash" "$clone")
+  [ "$name" = "$1" ] || { echo "scripts/package would say it packs '$name', not '$1'"; exit 1; }
+}
+expect_release_name "commit $commit"
+git -C "$clone" tag "v$version-lightweight"
+expect_release_name "commit $commit"
+git -C "$clone" -c user.name=package-test -c user.email=package-test@localhost tag -a "v$version" -m "$version"
+touch "$clone/untracked-file"
+expect_release_name "v$version, commit $commit"
+echo >>"$clone/README.md"
+expect_release_name "v$version, commit $commit, with uncommitted changes"
 
 # Both import libraries name the 16 hooks, undecorated as the C calling convention makes them.
 for library in QELSIM_DD8.lib libQELSIM_DD8.dll.a; do
@@ -70,15 +96,21 @@ if [ -f QELSIM_DD8.pdb ]; then
     QEL_DD8PreDisplay*display_hooks.cpp*) ;;
     *) echo "the PDB resolves ordinal 7 to: $symbol"; exit 1 ;;
   esac
-  # Every source it names is a file: the plug-in's under the tree it was built from, the rest
-  # the system's headers.
+  # Every source it names is a file: the plug-in's by its path in the source tree it was built
+  # from (Windows separators), the rest the system's headers. No string of it names the folders
+  # of the build machine that the tree stood in, so the same commit gives the same PDB anywhere.
   source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build_dir/CMakeCache.txt")
   sources=$(llvm-pdbutil-14 dump --files QELSIM_DD8.pdb | sed -n 's/^- (MD5: [0-9A-F]*) //p' | sort -u)
-  [ "$(grep -c "^$source/" <<<"$sources")" -ge 8 ] || { echo "the PDB names these sources:"; echo "$sources"; exit 1; }
+  [ "$(grep -c '^[a-z]*\\' <<<"$sources")" -ge 8 ] || { echo "the PDB names these sources:"; echo "$sources"; exit 1; }
   while read -r file; do
-    [[ $file == "$source"/* || $file == /usr/* ]] && [ -f "$file" ] ||
+    if [[ $file == /usr/* ]]; then [ -f "$file" ]; else [ -f "$source/${file//\\//}" ]; fi ||
       { echo "the PDB names the source $file"; exit 1; }
   done <<<"$sources"
+  for folder in "$source" "$build_dir" "$(realpath "$source")"; do
+    if strings -n 6 QELSIM_DD8.pdb | grep -F -- "$folder"; then
+      echo "the PDB names the build machine's folder $folder (above)"; exit 1
+    fi
+  done
 fi
 
 # A .reg file sets its slot's eye order; the slot's key goes again if it was not there before.
@@ -120,12 +152,18 @@ run_host "$out/minimal-host.log" ./minimal_host.exe
 run_host "$out/minimal-host-eye-order-1.log" ./minimal_host.exe
 grep -q '^eye order 1: ' "$out/minimal-host-eye-order-1.log" ||
   { echo "the example host did not see eye order 1 after slot0-eye-order-1.reg"; exit 1; }
+for log in "$out/minimal-host.log" "$out/minimal-host-eye-order-1.log"; do
+  tr -d '\r' <"$log" | grep -qx 'interlaced output: both rows marked, reversed and closed' ||
+    { echo "the example host did not check the marker window ($log)"; exit 1; }
+done
 
-# "Import a .reg file, run the simulator": it names the stored order first, and every marker
-# matches, the stored order's pass among them.
+# "Import a .reg file, run the simulator": its third line names the stored order (after the
+# DLL and its hooks), every marker matches, the stored order's pass among them, and the
+# pictures are in the folder --out names.
 run_host "$out/host.log" ./qelsim_host.exe --out "$out/pictures"
-grep -q '^slot 0: LeftLongWhite 1 (stored)' "$out/host.log" ||
-  { echo "the host simulator did not report the imported eye order"; exit 1; }
+sed -n 3p "$out/host.log" | grep -q '^slot 0: LeftLongWhite 1 (stored)' ||
+  { echo "the host simulator's third line does not report the imported eye order"; exit 1; }
+[ -s "$out/pictures/eye1-frame-left.png" ] || { echo "no pictures in the --out folder"; exit 1; }
 tail -n 1 "$out/host.log" | grep -q "^all markers match" ||
   { echo "the host simulator from the unpacked folder did not match all markers"; exit 1; }
 restore_slot0

@@ -53,7 +53,7 @@ void ExpectPresentedFramesMatch(const char *format)
             for (int frame : {1, 2}) {
                 const std::string leftRun = eye ? "long" : "short", rightRun = eye ? "short" : "long";
                 const std::string start = std::to_string(eye) + " +Present, " + path;
-                const std::string frameName = ", frame00" + std::to_string(frame) + " +screen +RESULT_OK .* ";
+                const std::string frameName = ", frame00" + std::to_string(frame) + " +screen +QEL_DD8_RESULT_OK .* ";
                 EXPECT_TRUE(HasLine(run.output, start + " +left eye" + frameName + leftRun + " +match"))
                     << "eye order " << eye << ", " << path << ", left eye, frame " << frame;
                 EXPECT_TRUE(HasLine(run.output, start + " +right eye" + frameName + rightRun + " +match"))

@@ -1,8 +1,8 @@
 // Many thousands of random frame pairs against a model of the marker written here from the
 // rules, not from the painter's code: formats, sizes, pitch padding, bottom-up rows, rectangles
 // of every kind, eye orders, missing arguments, palettes, refused locks and surfaces that lie
-// about their pitch or fail to describe themselves, on guard-paged doubles. Every case checks
-// the exact result code and every byte of both surfaces' memory.
+// about their pitch or their pixels or fail to describe themselves, on guard-paged doubles.
+// Every case checks the exact result code and every byte of both surfaces' memory.
 //
 // Seeded and reproducible: QEL_RANDOM_SEED=S picks the run, QEL_RANDOM_CASES=N its length; a
 // failure prints the seed of its case.
@@ -33,9 +33,9 @@ std::vector<FormatRule> ModelFormats()
 
 enum PaletteKind { NO_DEVICE, GOOD, NO_WHITE, NO_BLACK, UNREADABLE };
 
-// How a lock describes the rows: honestly (with padding), bottom-up, or closer together than
-// a row of pixels; or GetDesc fails.
-enum SurfaceLie { HONEST, BOTTOM_UP, SHORT_PITCH, FAILED_DESCRIPTION };
+// How a lock describes the rows: honestly (with padding), bottom-up, closer together than a
+// row of pixels, or with no pixels at all (a null pBits); or GetDesc fails.
+enum SurfaceLie { HONEST, BOTTOM_UP, SHORT_PITCH, NO_PIXELS, FAILED_DESCRIPTION };
 
 struct Image {
     FormatRule format;
@@ -97,6 +97,7 @@ Image RandomImage(std::mt19937 &random, const FormatRule &format)
     case 0: image.lie = BOTTOM_UP; break;
     case 1: image.lie = row > 0 ? SHORT_PITCH : HONEST; break;
     case 2: image.lie = FAILED_DESCRIPTION; break;
+    case 3: image.lie = NO_PIXELS; break;
     default: image.lie = HONEST;
     }
     int32_t pitch = row + padding;
@@ -105,6 +106,7 @@ Image RandomImage(std::mt19937 &random, const FormatRule &format)
     image.surface.reset(new SurfaceDouble(format.code, image.width, image.height, SurfaceDouble::LockPitch{pitch}));
     // A failing GetDesc first writes a size far beyond the memory.
     if (image.lie == FAILED_DESCRIPTION) image.surface->FailDescriptions(format.code, 4096, 4097);
+    if (image.lie == NO_PIXELS) image.surface->LockWithoutPixels();
     image.refuseFrom = random() % 6 == 0 ? random() % 3 : UINT32_MAX;
     image.surface->RefuseLocksFrom(image.refuseFrom);
     return image;
@@ -146,14 +148,14 @@ FormatRule ReportedFormat(const Image &image)
     return image.lie == FAILED_DESCRIPTION ? RuleFor(D3DFMT_UNKNOWN) : image.format;
 }
 
-// One span fill as the rules describe it: refuse, lock, refuse a lock whose rows are closer
-// than a row of pixels, write the clipped pixels, unlock.
+// One span fill as the rules describe it: refuse, lock, refuse a lock without pixels or whose
+// rows are closer than a row of pixels, write the clipped pixels, unlock.
 ResultCode ModelFill(Image &image, int &locksSoFar, ExpectedMemory &expected, uint32_t pixel,
                      uint64_t xStart, uint64_t xEnd, uint64_t y, bool hasRow)
 {
     if (!ReportedFormat(image).drawable) return RESULT_BAD_ARGUMENT;
     if (uint32_t(locksSoFar++) >= image.refuseFrom) return RESULT_LOCK_FAILED;
-    if (image.lie == SHORT_PITCH) return RESULT_LOCK_FAILED;
+    if (image.lie == SHORT_PITCH || image.lie == NO_PIXELS) return RESULT_LOCK_FAILED;
     if (hasRow && y < image.height)
         for (uint64_t x = xStart; x < xEnd && x < image.width; ++x)
             expected.Paint(uint32_t(y), uint32_t(x), uint32_t(x + 1), pixel, image.format.size);
@@ -195,13 +197,16 @@ ResultCode Model(Case &c, ExpectedMemory &expectedLeft, ExpectedMemory &expected
         const FormatRule &f = t.image->format;
         uint32_t marker = StoredPixel(f, palettized ? uint32_t(c.whiteIndex) : COLOUR_BLUE);
         uint32_t black = StoredPixel(f, palettized ? uint32_t(c.blackIndex) : 0);
-        // Coordinates as the surface sees them: unsigned 32-bit.
-        uint32_t x0 = Mod32(t.rect->left), y = Mod32(int64_t(t.rect->top) + h - 1);
-        uint32_t runEnd = x0 + t.run, rowEnd = x0 + width32;
+        // Columns as the rectangle gives them, cut at the surface's left edge; the row as the
+        // surface sees it, unsigned 32-bit (a row above the surface is huge).
+        auto column = [](int64_t x) { return uint64_t(x < 0 ? 0 : x); };
+        const int64_t x0 = t.rect->left;
+        uint64_t runStart = column(x0), runEnd = column(x0 + t.run), imageEnd = column(x0 + w);
+        uint32_t y = Mod32(int64_t(t.rect->top) + h - 1);
         bool hasRow = h > 0 && y != UINT32_MAX;
-        ResultCode result = ModelFill(*t.image, locks, *t.expected, marker, x0, runEnd, y, hasRow);
+        ResultCode result = ModelFill(*t.image, locks, *t.expected, marker, runStart, runEnd, y, hasRow);
         if (result != RESULT_OK) return result;
-        result = ModelFill(*t.image, locks, *t.expected, black, runEnd, rowEnd, y, hasRow);
+        result = ModelFill(*t.image, locks, *t.expected, black, runEnd, imageEnd, y, hasRow);
         if (result != RESULT_OK) return result;
     }
     return RESULT_OK;

@@ -34,13 +34,30 @@ static void Check(int holds, const char *what)
 QEL_DD8_HOOKS(QEL_HOLD_HOOK)
 #undef QEL_HOLD_HOOK
 
+/* Where the stack of a function that main calls begins. A hook called with a convention other
+   than its own leaves the stack pointer elsewhere (its caller expects it to have removed its
+   arguments, or removes them twice), which a host built with another default convention
+   (-mrtd) would show here even when nothing crashes. Called through a pointer, so that it is
+   never inlined. */
+static unsigned long stackMark;
+static void MarkStack(void)
+{
+    volatile char here = 0;
+    stackMark = (unsigned long)&here;
+}
+static void (*volatile markStack)(void) = MarkStack;
+
 int main(void)
 {
     unsigned int queue = 7;
     unsigned int required = 1;
     RECT empty = {0, 0, 0, 0};
 
+    unsigned long stackBefore;
+
     QEL_DD8_HOOKS(QEL_TAKE_HOOK)
+    markStack();
+    stackBefore = stackMark;
     /* Every hook called through the import library, with arguments it refuses or ignores,
        so that nothing is drawn, read or opened. */
     Check(hookPreQueue(0, 0, 0, 0, 0, 0, 0, &queue) == QEL_DD8_RESULT_OK && queue == 0,
@@ -61,6 +78,8 @@ int main(void)
               hookPrePause() == QEL_DD8_RESULT_OK && hookPostPause() == QEL_DD8_RESULT_OK &&
               hookConfigure() == QEL_DD8_RESULT_OK,
           "the hooks that do nothing succeed");
+    markStack();
+    Check(stackMark == stackBefore, "the hooks leave the stack pointer where it was");
 
     if (failures == 0) printf("public header: all hooks match\n");
     return failures == 0 ? 0 : 1;

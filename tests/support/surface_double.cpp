@@ -89,7 +89,7 @@ COM_DECLSPEC_NOTHROW STDMETHODIMP SurfaceDouble::LockRect(D3DLOCKED_RECT *locked
     if (rect || flags || locked_) usedAsExpected_ = false;
     if (locks_++ >= refuseFrom_) return D3DERR_INVALIDCALL;
     locked_ = true;
-    locked->pBits = memory_ + pixelOffset_;
+    locked->pBits = lockWithoutPixels_ ? nullptr : memory_ + pixelOffset_;
     locked->Pitch = INT(pitch_);
     return D3D_OK;
 }

@@ -1,6 +1,6 @@
 // A host surface that misbehaves on purpose: memory-backed with inaccessible pages on both
-// sides of its pixels, counting its locks, able to refuse them, to lie about its row pitch and
-// to fail its description after writing a false one.
+// sides of its pixels, counting its locks, able to refuse them, to lie about its row pitch or
+// its pixels' address, and to fail its description after writing a false one.
 #pragma once
 
 #include <d3d8.h>
@@ -46,6 +46,8 @@ public:
     }
 
     void RefuseLocksFrom(uint32_t lockNumber) { refuseFrom_ = lockNumber; }
+    // From now on a lock succeeds with a null pBits (and the pitch as before).
+    void LockWithoutPixels() { lockWithoutPixels_ = true; }
     uint32_t Locks() const { return locks_; }
     uint32_t Unlocks() const { return unlocks_; }
     bool Locked() const { return locked_; }
@@ -83,7 +85,7 @@ private:
     D3DFORMAT failedFormat_ = D3DFMT_UNKNOWN;
     uint32_t failedWidth_ = 0, failedHeight_ = 0;
     uint32_t locks_ = 0, unlocks_ = 0, refuseFrom_ = UINT32_MAX;
-    bool locked_ = false, usedAsExpected_ = true;
+    bool locked_ = false, usedAsExpected_ = true, lockWithoutPixels_ = false;
 };
 
 // The byte pattern a fresh double holds at memory offset i.

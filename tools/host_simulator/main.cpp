@@ -132,9 +132,8 @@ struct Host {
             }
         std::vector<Rgb> row;
         for (uint32_t x = x0; x < x0 + width; ++x) row.push_back(after.Colour(x, markerRow, device.Palette()));
-        std::string expected = !expect.marked ? std::string("untouched, ") + ResultName(expect.result)
-                               : run == width / 4 ? "short"
-                                                  : "long";
+        // The result a correct plug-in gives for an untouched image is in the images line above.
+        const char *expected = !expect.marked ? "untouched" : run == width / 4 ? "short" : "long";
         report.Marker(eyeOrder, step, name, "surface", ResultName(result), DecodeRow(row), width, expected, match);
     }
 
@@ -215,8 +214,9 @@ struct Host {
     }
 
     // Reads the last two rows of the monitor from the screen, checks them against the eye order
-    // and that the marker window covers them, and pictures them.
-    void CheckWindowRows(uint32_t eyeOrder, const char *step, size_t monitor, const std::string &picture)
+    // and that the marker window covers them, and pictures them. result: the step's hook's.
+    void CheckWindowRows(uint32_t eyeOrder, const char *step, uint32_t result, size_t monitor,
+                         const std::string &picture)
     {
         PumpMessages(300);
         const RECT &area = monitors[monitor];
@@ -225,8 +225,8 @@ struct Host {
         const RECT strip = {area.left, area.bottom - 2, area.right, area.bottom};
         HWND window = FindMarkerWindow();
         if (!window) {
-            report.Marker(eyeOrder, step, "window", monitorName.c_str(), "no marker window", DecodedRow{false, 0, {}},
-                          width, "a window", false);
+            report.Marker(eyeOrder, step, "no marker window", ("monitor " + std::to_string(monitor)).c_str(),
+                          ResultName(result), DecodedRow{false, 0, {}}, width, "a window", false);
             return;
         }
         RECT placed = {};
@@ -253,9 +253,10 @@ struct Host {
             Rgb colour = palettized ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
             DecodedRow decoded = DecodeRow(row);
             bool match = decoded.isMarker && decoded.run == want && (want == 0 || decoded.colour == colour);
-            report.Marker(eyeOrder, step, "window row " + std::to_string(y), monitorName.c_str(),
-                          ("screen row " + std::to_string(strip.top + y)).c_str(), decoded, width,
-                          shortRow ? "short" : "long", match);
+            // The monitor's place and size are in the monitors line above the table.
+            const std::string source = "monitor " + std::to_string(monitor) + " row " + std::to_string(strip.top + y);
+            report.Marker(eyeOrder, step, "window row " + std::to_string(y), source.c_str(), ResultName(result),
+                          decoded, width, shortRow ? "short" : "long", match);
         }
         Save(picture, bottom);
     }
@@ -276,12 +277,15 @@ struct Host {
         for (size_t monitor = 0; monitor < monitors.size(); ++monitor) {
             if (options.monitor != EVERY_MONITOR && size_t(options.monitor) != monitor) continue;
             HWND hostWindow = OpenHostWindowOn(monitors[monitor]);
-            report.Check(plugin.hooks.InterlaceStart(0, 0) == 0, "QEL_DD8InterlaceStart failed");
+            uint32_t started = plugin.hooks.InterlaceStart(0, 0);
+            report.Check(started == 0, "QEL_DD8InterlaceStart failed");
             std::string prefix = "eye" + std::to_string(eyeOrder) + "-screen-bottom" +
                                  (monitor ? "-monitor" + std::to_string(monitor) : "");
-            CheckWindowRows(eyeOrder, "QEL_DD8InterlaceStart", monitor, prefix + ".png");
-            report.Check(plugin.hooks.InterlaceReversed(0, 0, 1) == 0, "QEL_DD8InterlaceReversed failed");
-            CheckWindowRows(eyeOrder ? 0 : 1, "QEL_DD8InterlaceReversed 1", monitor, prefix + "-reversed.png");
+            CheckWindowRows(eyeOrder, "QEL_DD8InterlaceStart", started, monitor, prefix + ".png");
+            uint32_t reversed = plugin.hooks.InterlaceReversed(0, 0, 1);
+            report.Check(reversed == 0, "QEL_DD8InterlaceReversed failed");
+            CheckWindowRows(eyeOrder ? 0 : 1, "QEL_DD8InterlaceReversed 1", reversed, monitor,
+                            prefix + "-reversed.png");
             report.Check(plugin.hooks.InterlaceReversed(0, 0, 0) == 0, "QEL_DD8InterlaceReversed failed");
             report.Check(plugin.hooks.InterlaceStop(0, 0) == 0, "QEL_DD8InterlaceStop failed");
             PumpMessages(50);
@@ -394,6 +398,9 @@ int main(int argc, char **argv)
     }
     std::printf("images: %ux%u %s, slot %u%s\n", options.width, options.height, options.format->name, options.slot,
                 options.interlace && options.slot != 0 ? " (interlace needs slot 0: skipped)" : "");
+    MarkerExpectation expect = ExpectedMarker(*options.format, host.device.Palette());
+    if (!expect.marked)
+        std::printf("a correct plug-in leaves these images untouched and answers %s\n", ResultName(expect.result));
     if (options.present)
         std::printf("presented frames: %u pair%s per path in the display's format%s\n", options.frames,
                     options.frames == 1 ? "" : "s",

@@ -36,7 +36,7 @@ void PrintHelp()
         "  --decode PNG|DIR...    only read the bottom row of each picture (a folder: its .png\n"
         "                         files in name order), say which eye each is for and whether\n"
         "                         the eyes alternate (with --eye-order 0 or 1; default 0)\n"
-        "  --help                 this text\n\n"
+        "  --help                 this text (/? too)\n\n"
         "Exit status: 0 all markers match, 1 a marker is wrong, 2 bad input or a registry key\n"
         "it may not write.\n",
         FormatRuleNames().c_str(), MAX_IMAGE_SIDE, MAX_FRAMES);
@@ -52,18 +52,32 @@ bool ParseOnOff(const std::string &text, bool &value)
 
 bool IsOption(const char *text) { return text[0] == '-' && text[1] == '-'; }
 
+// Every option but --help takes a value.
+bool IsKnownOption(const std::string &option)
+{
+    for (const char *known : {"--plugin", "--slot", "--format", "--size", "--rect", "--interlace", "--monitor",
+                              "--present", "--frames", "--eye-order", "--out", "--decode"})
+        if (option == known) return true;
+    return false;
+}
+
 } // namespace
 
 bool ParseOptions(int argc, char **argv, Options &options, std::string &error)
 {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
+        // "/?" is how Windows programs are asked for help.
+        if (option == "--help" || option == "-h" || option == "/?") {
             PrintHelp();
             std::exit(0);
         }
+        if (!IsKnownOption(option)) {
+            error = (IsOption(argv[i]) ? "unknown option " : "unknown argument ") + option + " (see --help)";
+            return false;
+        }
         if (i + 1 >= argc) {
-            error = IsOption(argv[i]) ? option + " needs a value" : "unknown argument " + option;
+            error = option + " needs a value";
             return false;
         }
         std::string value = argv[++i];
@@ -127,9 +141,6 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error)
         } else if (option == "--decode") {
             options.decode.push_back(value);
             while (i + 1 < argc && !IsOption(argv[i + 1])) options.decode.push_back(argv[++i]);
-        } else {
-            error = "unknown option " + option + " (see --help)";
-            return false;
         }
     }
     return true;

@@ -13,10 +13,16 @@ Eye EyeOfRow(const DecodedRow &row, uint32_t width, uint32_t eyeOrder)
     return isShort == (eyeOrder == 0) ? LEFT_EYE : RIGHT_EYE;
 }
 
+// Every column as wide as the longest value the simulator puts there ("QEL_DD8InterlaceReversed
+// 1", "right eye, frame1000", "monitor 15 row 2159", "QEL_DD8_RESULT_PALETTE_MISMATCH",
+// "#RRGGBB"), so that the rows line up.
+const char *const ROW_FORMAT = "%-3s %-26s %-20s %-19s %-31s %5s %5s  %-7s %-9s %-9s %s\n";
+
 void Report::Header()
 {
-    std::printf("\n%-5s %-26s %-20s %-9s %-24s %5s %5s  %-8s %-9s %-24s %s\n", "eye", "step", "image", "source",
-                "result", "run", "of", "colour", "reads as", "expected", "verdict");
+    std::printf("\n");
+    std::printf(ROW_FORMAT, "eye", "step", "image", "source", "result", "run", "of", "colour", "reads as", "expected",
+                "verdict");
 }
 
 void Report::Marker(uint32_t eyeOrder, const char *step, const std::string &image, const char *source,
@@ -29,8 +35,8 @@ void Report::Marker(uint32_t eyeOrder, const char *step, const std::string &imag
                           : row.run == width / 4     ? "short"
                           : row.run == 3 * width / 4 ? "long"
                                                      : "other";
-    std::printf("%-5u %-26s %-20s %-9s %-24s %5s %5u  %-8s %-9s %-24s %s\n", eyeOrder, step, image.c_str(), source,
-                result, row.isMarker ? std::to_string(row.run).c_str() : "-", width,
+    std::printf(ROW_FORMAT, std::to_string(eyeOrder).c_str(), step, image.c_str(), source, result,
+                row.isMarker ? std::to_string(row.run).c_str() : "-", std::to_string(width).c_str(),
                 row.isMarker && row.run ? ColourName(row.colour).c_str() : "-", readsAs.c_str(), expected.c_str(),
                 match ? "match" : "WRONG");
 }

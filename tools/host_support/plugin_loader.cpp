@@ -73,7 +73,7 @@ const char *ResultName(uint32_t result)
 {
     switch (result) {
 #define QEL_RESULT_NAME(name)                                                                      \
-    case name: return #name;
+    case name: return "QEL_DD8_" #name;
         QEL_DD8_RESULT_CODES(QEL_RESULT_NAME)
 #undef QEL_RESULT_NAME
     }

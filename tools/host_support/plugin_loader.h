@@ -50,5 +50,5 @@ PluginHooks ResolveHooks(HMODULE module, HookExport exports[HOOK_COUNT]);
 // The full names of the selected hooks that do not resolve both ways, in ordinal order.
 std::vector<std::string> MissingHooks(const HookExport exports[HOOK_COUNT], const HookSelection &needed);
 
-// A result code's name (RESULT_OK...), or "unknown result".
+// A result code's name as the public header has it (QEL_DD8_RESULT_OK...), or "unknown result".
 const char *ResultName(uint32_t result);
