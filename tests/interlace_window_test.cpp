@@ -195,27 +195,28 @@ TEST_F(InterlaceWindow, NeverTakesTheFocusFromTheHost)
 
 DPI_AWARENESS ThreadAwareness()
 {
-    return GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
+    return DpiAwareness().AwarenessOf(DpiAwareness().GetThreadContext());
 }
 
 TEST_F(InterlaceWindow, WindowIsPerMonitorDpiAwareWhateverTheHostThreadIs)
 {
+    SKIP_UNLESS(NeedsDpiAwarenessContexts());
+    const DpiAwarenessFunctions &dpi = DpiAwareness();
     for (DPI_AWARENESS_CONTEXT host : {DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_CONTEXT_SYSTEM_AWARE}) {
-        const DPI_AWARENESS hostAwareness = GetAwarenessFromDpiAwarenessContext(host);
+        const DPI_AWARENESS hostAwareness = dpi.AwarenessOf(host);
         SCOPED_TRACE(testing::Message() << "host thread awareness " << hostAwareness);
-        DPI_AWARENESS_CONTEXT original = SetThreadDpiAwarenessContext(host);
+        DPI_AWARENESS_CONTEXT original = dpi.SetThreadContext(host);
         ASSERT_NE(original, nullptr);
 
         HWND window = Start();
-        EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window)),
-                  DPI_AWARENESS_PER_MONITOR_AWARE);
+        EXPECT_EQ(dpi.AwarenessOf(dpi.GetWindowContext(window)), DPI_AWARENESS_PER_MONITOR_AWARE);
         EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the start";
         EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK);
         EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the reversal";
         EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
         EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the stop";
 
-        SetThreadDpiAwarenessContext(original);
+        dpi.SetThreadContext(original);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "support/desktop.h"
 #include "support/hook_workout.h"
 #include "support/import_hooks.h"
 #include "support/marker_rows.h"

@@ -22,6 +22,7 @@
 #include "support/interlace_fixture.h"
 #include "support/marker_rows.h"
 #include "support/settings_registry.h"
+#include "tools/host_support/child_process.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ protected:
         InterlaceFixture::SetUp();
         if (HasFatalFailure()) return;
         const std::vector<RECT> monitors = Monitors();
-        ASSERT_EQ(monitors.size(), 2u);
+        ASSERT_GE(monitors.size(), 2u);
         Primary = monitors[0];
         Second = monitors[1];
         OnPrimary = Inside(Primary);
@@ -253,16 +254,17 @@ BOOL CALLBACK TakeProcessWindow(HWND window, LPARAM context)
     return FALSE;
 }
 
-// Another program, with its main window on the second monitor and in the foreground.
+// Another program, the bundle's window_owner beside this one, with its window on the second
+// monitor and in the foreground; closed at the end.
 class OtherProgram {
 public:
     OtherProgram()
     {
-        STARTUPINFOA startup = {};
+        STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
-        char command[] = "notepad.exe";
-        if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process_))
+        std::wstring program = Utf16(ProgramFolder() + "window_owner.exe"), command = L"\"" + program + L"\"";
+        if (!CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process_))
             return;
         WaitForInputIdle(process_.hProcess, 10000);
         std::pair<DWORD, HWND> search = {process_.dwProcessId, nullptr};
@@ -279,11 +281,16 @@ public:
     ~OtherProgram()
     {
         if (!process_.hProcess) return;
-        TerminateProcess(process_.hProcess, 0);
-        WaitForSingleObject(process_.hProcess, 10000);
+        if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "window_owner.exe did not end when its window was closed";
+            TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 10000);
+        }
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);
     }
+    bool Started() const { return process_.hProcess != nullptr; }
     HWND Window() const { return window_; }
 
 private:
@@ -303,6 +310,7 @@ TEST_F(MarkerOnTwoMonitors, NoWindowInTheProcessMeansThePrimary)
 
     // Nor does another program's foreground window on the second monitor.
     OtherProgram other;
+    ASSERT_TRUE(other.Started()) << "cannot start window_owner.exe beside this program";
     ASSERT_NE(other.Window(), nullptr);
     ASSERT_EQ(GetForegroundWindow(), other.Window());
     ASSERT_EQ(MonitorFromWindow(other.Window(), MONITOR_DEFAULTTONULL),

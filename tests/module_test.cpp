@@ -8,23 +8,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tools/host_support/child_process.h"
+
 namespace {
 
 // A file in this program's folder, where the build puts the module and the tools.
-std::string BesideThisProgram(const char *name)
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + name;
-}
+std::string BesideThisProgram(const char *name) { return ProgramFolder() + name; }
 
 std::string ModulePath() { return BesideThisProgram("QELSIM_DD8.dll"); }
 std::string HostSimulatorPath() { return BesideThisProgram("qelsim_host.exe"); }
@@ -34,8 +28,8 @@ class PeFile {
 public:
     explicit PeFile(const std::string &path)
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::vector<char> bytes = ReadFileBytes(path);
+        bytes_.assign(bytes.begin(), bytes.end());
     }
     bool Valid() const
     {
@@ -126,7 +120,7 @@ TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
     EXPECT_EQ(usedOrdinals.size(), expected.size()) << "an export without a name";
 
     // And the loader agrees: every hook resolves by ordinal to the same code as by name.
-    HMODULE module = LoadLibraryA(ModulePath().c_str());
+    HMODULE module = LoadLibraryW(Utf16(ModulePath()).c_str());
     ASSERT_NE(module, nullptr);
     for (const auto &hook : expected)
         EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(module, MAKEINTRESOURCEA(hook.second))),
@@ -249,9 +243,9 @@ std::string VersionString(const std::vector<char> &info, const char *name)
 std::vector<char> VersionInfo(const std::string &path)
 {
     DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    DWORD size = GetFileVersionInfoSizeW(Utf16(path).c_str(), &handle);
     std::vector<char> info(size);
-    if (size && !GetFileVersionInfoA(path.c_str(), 0, size, info.data())) info.clear();
+    if (size && !GetFileVersionInfoW(Utf16(path).c_str(), 0, size, info.data())) info.clear();
     return info;
 }
 
@@ -297,7 +291,7 @@ TEST(ModuleFile, ImageVersionIsTheReleasesMajorAndMinor)
 // systems it was written for.
 TEST(HostSimulatorFile, ManifestRunsItAsInvokerOnTheSystemsItNames)
 {
-    HMODULE file = LoadLibraryExA(HostSimulatorPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE file = LoadLibraryExW(Utf16(HostSimulatorPath()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(file, nullptr) << HostSimulatorPath();
     HRSRC resource = FindResourceA(file, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)); // RT_MANIFEST
     ASSERT_NE(resource, nullptr) << "no manifest";

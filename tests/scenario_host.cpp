@@ -2,18 +2,22 @@
 // DPI unaware on a scaled display; run by scenario_host_test with one scenario per process,
 // so that a crash ends only that process.
 // Exit status 0: every check held; 1: a check failed (each is printed); 2: unknown scenario;
-// 4: the scenario's conditions were not met, nothing was checked (the reason is printed).
+// 4: the scenario's conditions were not met, nothing was checked (the reason is printed). Its
+// last line says the same ("scenario NAME: held", "... failed", "... skipped: REASON"): a
+// status alone may be lost.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "support/desktop.h"
 #include "support/fault_counter.h"
 #include "support/import_hooks.h"
 #include "support/marker_rows.h"
 #include "support/plugin_module.h"
 #include "support/settings_registry.h"
+#include "tools/host_support/child_process.h"
 
 namespace {
 
@@ -98,13 +102,7 @@ bool MarkerClassRegistered()
     return GetClassInfoA(GetModuleHandleA(nullptr), "QEL_SIM_CLASS_STRING", &registered) != 0;
 }
 
-std::string BesideThisProgram(const char *fileName)
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1) + fileName;
-}
+std::string BesideThisProgram(const char *fileName) { return ProgramFolder() + fileName; }
 
 // The window follows a reversal, and a stop closes it before the module is unloaded.
 void ReverseStopAndUnload(PluginModule &plugin, HWND window)
@@ -156,7 +154,7 @@ void TwoCopies()
     std::string copyPath;
     for (int n = 0; n < 100 && copyPath.empty(); ++n) {
         const std::string path = BesideThisProgram((stem + std::to_string(n) + ".dll").c_str());
-        if (CopyFileA(original.c_str(), path.c_str(), TRUE))
+        if (CopyFileW(Utf16(original).c_str(), Utf16(path).c_str(), TRUE))
             copyPath = path;
         else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             break;
@@ -186,7 +184,7 @@ void TwoCopies()
     CHECK(windowB && RepaintsWithin(windowB, 100) <= FEW_REPAINTS);
     CHECK(windowB && ShowsRows(windowB, ExpectedRows(0)));
     ReverseStopAndUnload(b, windowB);
-    DeleteFileA(copyPath.c_str());
+    DeleteFileW(Utf16(copyPath).c_str());
 }
 
 // After a load that follows the forgotten stop, a start and a stop leave nothing behind:
@@ -443,9 +441,14 @@ void StopBetweenCreationAndPublication()
 // scaled screen metrics, the marker window must still cover the last two physical rows.
 void UnawareHostOnAScaledDisplay()
 {
-    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    if (!NeedsDpiAwarenessContexts().empty()) {
+        skipReason = "needs Windows 10 1607 or later";
+        return;
+    }
+    const DpiAwarenessFunctions &dpi = DpiAwareness();
+    dpi.SetThreadContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     const int physicalWidth = ScreenWidth();
-    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
+    dpi.SetThreadContext(DPI_AWARENESS_CONTEXT_UNAWARE);
     if (ScreenWidth() == physicalWidth) {
         // An unscaled screen would only repeat the plain interlace tests.
         skipReason = "the screen metrics of a DPI-unaware thread were not scaled";
@@ -454,9 +457,9 @@ void UnawareHostOnAScaledDisplay()
     PluginModule plugin = LoadPlugin();
     CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
     HWND window = OnlyMarkerWindow();
-    CHECK(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()) == DPI_AWARENESS_UNAWARE);
+    CHECK(dpi.AwarenessOf(dpi.GetThreadContext()) == DPI_AWARENESS_UNAWARE);
 
-    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
+    dpi.SetThreadContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE); // physical pixels
     CHECK(window && WindowRect(window) == (RECT{0, ScreenHeight() - 2, ScreenWidth(), ScreenHeight()}));
     CHECK(window && ShowsRows(window, ExpectedRows(0)));
     CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
@@ -492,11 +495,15 @@ int main(int argc, char **argv)
         CHECK(accessViolations == 0);
         if (PluginFaults() > 0) std::fprintf(stderr, "faults in the plug-in: %s\n", DescribePluginFaults(0).c_str());
         CHECK(PluginFaults() == 0);
-        if (failures) return 1;
+        if (failures) {
+            std::fprintf(stderr, "scenario %s: failed\n", scenario.name);
+            return 1;
+        }
         if (skipReason) {
-            std::fprintf(stderr, "skipped: %s\n", skipReason);
+            std::fprintf(stderr, "scenario %s: skipped: %s\n", scenario.name, skipReason);
             return 4;
         }
+        std::fprintf(stderr, "scenario %s: held\n", scenario.name);
         return 0;
     }
     std::fprintf(stderr, "usage: scenario_host SCENARIO\n");
