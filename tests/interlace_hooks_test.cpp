@@ -229,17 +229,22 @@ TEST_F(InterlaceHooks, DisplayHookNeverSeesTheStoredSettingDuringReversals)
 
 struct WindowOwner {
     PluginModule *plugin;
-    HANDLE started, release;
+    HANDLE started, release, dispatched, stop;
     ResultCode startResult;
+    DWORD dispatchFor;
 };
 
-// Opens the marker window, then stays busy (dispatching nothing) until released, then closes it.
+// Opens the marker window, then stays busy (dispatching nothing) until released, then
+// dispatches for a while, and closes the window when told to stop.
 DWORD WINAPI OwnWindowWhileBusy(void *context)
 {
     auto *owner = static_cast<WindowOwner *>(context);
     owner->startResult = owner->plugin->InterlaceStart(0, 0);
     SetEvent(owner->started);
     WaitForSingleObject(owner->release, INFINITE);
+    PumpMessages(owner->dispatchFor);
+    SetEvent(owner->dispatched);
+    WaitForSingleObject(owner->stop, INFINITE);
     owner->plugin->InterlaceStop(0, 0);
     return 0;
 }
@@ -252,7 +257,9 @@ DWORD WINAPI ReverseOnce(void *context)
 TEST_F(InterlaceHooks, ReversalFromAnotherThreadNeverWaitsForTheWindowsThread)
 {
     WindowOwner owner = {&plugin, CreateEventA(nullptr, TRUE, FALSE, nullptr),
-                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF};
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF, 0};
     HANDLE ownerThread = CreateThread(nullptr, 0, OwnWindowWhileBusy, &owner, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(owner.started, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(owner.startResult, RESULT_OK);
@@ -262,19 +269,25 @@ TEST_F(InterlaceHooks, ReversalFromAnotherThreadNeverWaitsForTheWindowsThread)
     HANDLE reverser = CreateThread(nullptr, 0, ReverseOnce, &plugin, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(reverser, 10000), WAIT_OBJECT_0)
         << "the reversal waited for the window's thread";
+    EXPECT_EQ(PreDisplayLeftRun(), 6) << "the display hooks have the new order at once";
     // Not an assertion: returning here would leave the owner waiting for its release.
     EXPECT_EQ(windows.size(), 1u) << "the other thread's start opened no single marker window";
+
+    // Only the owner paints its window: it shows the new order once it has dispatched.
+    owner.dispatchFor = 300;
+    SetEvent(owner.release);
+    WaitForSingleObject(owner.dispatched, INFINITE);
     if (windows.size() == 1) {
         EXPECT_TRUE(ShowsRows(windows[0], EyeOrder1));
     }
-
-    SetEvent(owner.release);
+    SetEvent(owner.stop);
     WaitForSingleObject(reverser, INFINITE);
     DWORD reversal = 0;
     GetExitCodeThread(reverser, &reversal);
     EXPECT_EQ(reversal, RESULT_OK);
     WaitForSingleObject(ownerThread, INFINITE);
-    for (HANDLE handle : {ownerThread, reverser, owner.started, owner.release}) CloseHandle(handle);
+    for (HANDLE handle : {ownerThread, reverser, owner.started, owner.release, owner.dispatched, owner.stop})
+        CloseHandle(handle);
 }
 
 } // namespace

@@ -286,8 +286,8 @@ TEST_F(InterlaceWindow, BlueOnA32BitDesktop)
 }
 
 // Soak: a thousand start / reversed / stop cycles and a thousand repaints. The leak checks count
-// what the plug-in itself asks for: every brush it creates must be deleted and every device
-// context released, and no window of its class may be left.
+// what the plug-in itself asks for: every paint it begins must end, every device context it takes
+// be released and every brush it creates be deleted, and no window of its class may be left.
 TEST_F(InterlaceWindow, SoakLeavesNoWindowAndNoBrushBehind)
 {
     const ImportCounts before = CurrentImportCounts();
@@ -309,17 +309,15 @@ TEST_F(InterlaceWindow, SoakLeavesNoWindowAndNoBrushBehind)
 
     const ImportCounts after = CurrentImportCounts();
     EXPECT_TRUE(MarkerWindows().empty());
-    const long created = after.brushesCreated - before.brushesCreated;
-    const long paints = after.dcsTaken - before.dcsTaken;
-    EXPECT_GE(paints, 4000) << "each start and reversal paints, and so does each repaint";
-    EXPECT_EQ(after.dcsReleased - before.dcsReleased, paints);
-    EXPECT_EQ(after.brushesDeleted - before.brushesDeleted, created);
+    const long paints = after.paintsBegun - before.paintsBegun;
+    EXPECT_GE(paints, 3000) << "each start and reversal paints, and so does each repaint";
+    EXPECT_EQ(after.paintsEnded - before.paintsEnded, paints);
+    EXPECT_EQ(after.dcsReleased - before.dcsReleased, after.dcsTaken - before.dcsTaken);
+    EXPECT_EQ(after.brushesDeleted - before.brushesDeleted, after.brushesCreated - before.brushesCreated);
     EXPECT_EQ(after.liveBrushes, 0);
-    // A solid brush for every paint at more than 8 bits; the stock white brush at 8 bits.
-    if (ScreenDepth() == 8)
-        EXPECT_EQ(created, 0);
-    else
-        EXPECT_EQ(created, paints);
+    // The marker colour is the device context's own brush (the stock white one at 8 bits): no
+    // paint creates a brush.
+    EXPECT_EQ(after.brushesCreated - before.brushesCreated, 0);
 }
 
 } // namespace

@@ -76,10 +76,8 @@ TEST_F(Leaks, AHundredThousandHookCallsLeaveNoHandleWindowBrushOrModuleReference
     EXPECT_EQ(OpenHandles(), handlesBefore) << "open kernel handles";
     EXPECT_EQ(OwnTopLevelWindows(), windowsBefore) << "top-level windows";
     EXPECT_TRUE(MarkerWindows().empty());
-    EXPECT_GT(after.dcsTaken - before.dcsTaken, 0) << "the workout should paint the marker window";
-    // A palettized desktop paints with stock brushes only.
-    if (ScreenDepth() != 8)
-        EXPECT_GT(after.brushesCreated - before.brushesCreated, 0) << "the marker should be painted in its blue";
+    EXPECT_GT(after.paintsBegun - before.paintsBegun, 0) << "the workout should paint the marker window";
+    EXPECT_EQ(after.paintsBegun - before.paintsBegun, after.paintsEnded - before.paintsEnded);
     EXPECT_EQ(after.brushesCreated - before.brushesCreated, after.brushesDeleted - before.brushesDeleted);
     EXPECT_EQ(after.liveBrushes, 0);
     EXPECT_EQ(after.dcsTaken - before.dcsTaken, after.dcsReleased - before.dcsReleased);

@@ -2,11 +2,13 @@
 // that shows the host (the owner thread's active window, else that thread's first visible
 // window, else the process's foreground window, else the primary), chosen at the start, at
 // every reversal and at every repaint. Runs on a desktop of two monitors, whatever their sizes
-// and places (the suite's two-monitor screen: a primary 800x600 at 0,0 and a second monitor
-// 1024x768 at 800,0); on any other desktop every case skips. Every case reads the marker back
-// from the screen's device context and the window rectangle.
+// and places (the suite's two-monitor screens: a primary 800x600 at 0,0 and a second monitor
+// 1024x768 at 800,0, or at -1024,0, left of the primary); on any other desktop every case
+// skips. Every case reads the marker back from the screen's device context and the window
+// rectangle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -417,7 +419,8 @@ TEST_F(MarkerOnTwoMonitors, FollowsTheHostToTheOtherMonitorAtAReversalAndAtARepa
 
 // The reversing thread has a visible window of its own on the primary, so a reversal that asked
 // about itself rather than the window's owner would choose the primary. The owner is held while
-// the reversal paints, so what it painted is what the screen shows.
+// the reversal runs: the reversal returns without waiting for it, and the window, which only its
+// owner paints, shows the new order where the owner shows the host once the owner has dispatched.
 TEST_F(MarkerOnTwoMonitors, ReversalFromAnotherThreadAsksAboutTheWindowsOwner)
 {
     WindowThread owner(OnSecond, &plugin);
@@ -429,7 +432,6 @@ TEST_F(MarkerOnTwoMonitors, ReversalFromAnotherThreadAsksAboutTheWindowsOwner)
 
     owner.Hold();
     EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
-    EXPECT_TRUE(MarkerShownOn(markers[0], Second, 1)) << "while the owner dispatches nothing";
     owner.Release();
     PumpMessages(200);
     EXPECT_TRUE(MarkerShownOn(markers[0], Second, 1)) << "after the owner dispatched";
@@ -499,6 +501,55 @@ TEST_F(MarkerOnTwoMonitors, FollowsADisplayModeChangeOfTheSecondMonitor)
         SendMessageA(marker, WM_DISPLAYCHANGE, 32, MAKELPARAM(Width(mode), mode.bottom - mode.top));
         EXPECT_TRUE(MarkerShownOn(marker, mode, 0));
     }
+}
+
+// With a task bar, a monitor's work area is smaller than the monitor: the marker still covers the
+// monitor's last two rows.
+TEST_F(MarkerOnTwoMonitors, CoversTheWholeMonitorNotItsWorkArea)
+{
+    ASSERT_TRUE(StandInTaskBar(plugin.module, 40)) << "the module does not ask for monitor information";
+    for (RECT host : {OnSecond, OnPrimary}) {
+        SCOPED_TRACE(testing::Message() << "host at " << host);
+        HWND window = OpenHost(host);
+        HWND marker = Start();
+        EXPECT_TRUE(MarkerShownOn(marker, host == OnSecond ? Second : Primary, 0));
+        EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+        DestroyWindow(window);
+        windows.clear();
+    }
+    StandInTaskBar(plugin.module, 0);
+}
+
+// When the host's last window goes, the system may activate the marker window, the only
+// visible window left (Wine does): the marker is then still no host of its own, and goes to the
+// primary; and it follows a new host window that is shown without being activated.
+TEST_F(MarkerOnTwoMonitors, HostsLastWindowGoneSendsTheMarkerToThePrimary)
+{
+    HWND host = OpenHost(OnSecond);
+    HWND marker = Start();
+    ASSERT_TRUE(MarkerShownOn(marker, Second, 0));
+    DestroyWindow(host);
+    windows.clear();
+    PumpMessages(200);
+    std::printf("after the host's window went, the active window is %s\n",
+                GetActiveWindow() == marker ? "the marker" : GetActiveWindow() ? "another window" : "none");
+    struct Trigger {
+        const char *what;
+        std::function<void()> action;
+    };
+    const Trigger triggers[] = {
+        {"reversal", [] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK); }},
+        {"repaint", [marker] { InvalidateRect(marker, nullptr, FALSE); }},
+    };
+    for (const Trigger &trigger : triggers) {
+        SCOPED_TRACE(testing::Message() << "at a " << trigger.what);
+        trigger.action();
+        EXPECT_TRUE(MarkerShownOn(marker, Primary, 0)) << "no host window left";
+    }
+    OpenHost(OnSecond, false);
+    PumpMessages(50);
+    EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK);
+    EXPECT_TRUE(MarkerShownOn(marker, Second, 0)) << "a new host window shown without activation";
 }
 
 } // namespace

@@ -88,6 +88,20 @@ const int FEW_REPAINTS = 5;
 
 bool PluginIsLoaded() { return GetModuleHandleA("QELSIM_DD8.dll") != nullptr; }
 
+// After the host's last FreeLibrary: a window that went with its thread has a thread of the
+// module's own give the module's reference back, a moment later.
+bool PluginGoesAway()
+{
+    for (int waited = 0; PluginIsLoaded() && waited < 5000; waited += 10) Sleep(10);
+    return !PluginIsLoaded();
+}
+
+bool MarkerClassRegistered()
+{
+    WNDCLASSA registered;
+    return GetClassInfoA(GetModuleHandleA(nullptr), "QEL_SIM_CLASS_STRING", &registered) != 0;
+}
+
 std::string BesideThisProgram(const char *fileName) { return ProgramFolder() + fileName; }
 
 // The window follows a reversal, and a stop closes it before the module is unloaded.
@@ -183,7 +197,8 @@ void ReloadStartStopUnload()
     CHECK(again.InterlaceStop(0, 0) == RESULT_OK);
     CHECK(MarkerWindows().empty());
     UnloadPlugin(again);
-    CHECK(!PluginIsLoaded());
+    CHECK(PluginGoesAway());
+    CHECK(!MarkerClassRegistered());
 }
 
 // A host that forgets the stop: the window keeps working, and the next load cleans up.
@@ -276,10 +291,6 @@ void StartsAndStopsOnSeveralThreadsAtOnce()
     moduleFreeLibrary = reinterpret_cast<decltype(&FreeLibrary)>(
         HookImport(plugin.module, "kernel32.dll", "FreeLibrary", reinterpret_cast<void *>(SlowFreeLibrary)));
     CHECK(moduleFreeLibrary != nullptr);
-    // The class registered once beforehand: this is about the reference, not about two first
-    // registrations at once.
-    CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
-    CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
 
     StartStopChurn churn = {&plugin, CreateEventA(nullptr, TRUE, FALSE, nullptr), 0};
     HANDLE threads[4];
@@ -294,9 +305,136 @@ void StartsAndStopsOnSeveralThreadsAtOnce()
     CHECK(MarkerWindows().empty());
     CHECK(PluginIsLoaded());
     UnloadPlugin(plugin);
-    CHECK(!PluginIsLoaded());
+    CHECK(PluginGoesAway());
+    CHECK(!MarkerClassRegistered());
     for (HANDLE handle : threads) CloseHandle(handle);
     CloseHandle(churn.go);
+}
+
+// A host that stops and unloads: the class goes with the module, and a window of that name can no
+// longer be created to run code that is gone.
+void ClassGoesWithTheLastFreeLibrary()
+{
+    PluginModule plugin = LoadPlugin();
+    CHECK(plugin.InterlaceStart(0, 0) == RESULT_OK);
+    CHECK(MarkerClassRegistered());
+    ReverseStopAndUnload(plugin, OnlyMarkerWindow());
+    CHECK(!PluginIsLoaded());
+    CHECK(!MarkerClassRegistered());
+}
+
+struct EndingOwner {
+    PluginModule *plugin;
+    HANDLE started, end;
+    ResultCode startResult;
+};
+
+// Opens the marker window, dispatches until told to end, and ends without a stop: the window
+// goes with the thread.
+DWORD WINAPI StartThenEndWithoutAStop(void *context)
+{
+    auto *owner = static_cast<EndingOwner *>(context);
+    owner->startResult = owner->plugin->InterlaceStart(0, 0);
+    SetEvent(owner->started);
+    while (MsgWaitForMultipleObjects(1, &owner->end, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+        PumpMessages(0);
+    return 0;
+}
+
+// The window's thread ends without a stop, before or after the host's last FreeLibrary: either
+// way no hook runs again, and the module and its class must still go.
+void OwnerThreadEndsWithoutAStop()
+{
+    for (bool hostFreesFirst : {false, true}) {
+        const int failuresBefore = failures;
+        PluginModule plugin = LoadPlugin();
+        EndingOwner owner = {&plugin, CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                             CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF};
+        HANDLE thread = CreateThread(nullptr, 0, StartThenEndWithoutAStop, &owner, 0, nullptr);
+        WaitForSingleObject(owner.started, INFINITE);
+        CHECK(owner.startResult == RESULT_OK);
+        if (hostFreesFirst) FreeLibrary(plugin.module);
+        SetEvent(owner.end);
+        WaitForSingleObject(thread, INFINITE);
+        CHECK(MarkerWindows().empty());
+        if (!hostFreesFirst) FreeLibrary(plugin.module);
+        CHECK(PluginGoesAway());
+        CHECK(!MarkerClassRegistered());
+        if (failures != failuresBefore)
+            std::fprintf(stderr, "  (the thread ended %s the host's FreeLibrary)\n", hostFreesFirst ? "after" : "before");
+        for (HANDLE handle : {thread, owner.started, owner.end}) CloseHandle(handle);
+    }
+}
+
+// The module's CreateWindowExA, made to hold the start that calls it once the window exists,
+// before the start can publish it.
+decltype(&CreateWindowExA) moduleCreateWindowExA;
+HANDLE windowCreated, releaseStart;
+
+HWND WINAPI CreateWindowThenHold(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
+                                 int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID data)
+{
+    HWND window = moduleCreateWindowExA(exStyle, className, title, style, x, y, width, height, parent, menu,
+                                        instance, data);
+    SetEvent(windowCreated);
+    WaitForSingleObject(releaseStart, INFINITE);
+    return window;
+}
+
+struct HeldOwner {
+    PluginModule *plugin;
+    HANDLE started, unloaded;
+    ResultCode startResult;
+    int repaints;
+    Rows rows;
+};
+
+// Starts (held inside, between creating the window and publishing it), dispatches until the
+// host has unloaded the plug-in, makes the window repaint and ends without a stop.
+DWORD WINAPI HeldStartThenRepaintAfterUnload(void *context)
+{
+    auto *owner = static_cast<HeldOwner *>(context);
+    owner->startResult = owner->plugin->InterlaceStart(0, 0);
+    SetEvent(owner->started);
+    while (MsgWaitForMultipleObjects(1, &owner->unloaded, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+        PumpMessages(0);
+    HWND window = OnlyMarkerWindow();
+    owner->repaints = window ? RepaintsWithin(window, 300) : -1;
+    owner->rows = window ? ReadRows(window) : Rows{-2, -2};
+    return 0;
+}
+
+// A stop on another thread lands while a start holds its new window unpublished: the stop has
+// no window to close, and must not give back the reference that the new window needs. The host
+// then unloads without a stop; the window repaints from the module's code, which must still be
+// there, and goes with its thread, after which the module goes too.
+void StopBetweenCreationAndPublication()
+{
+    PluginModule plugin = LoadPlugin();
+    windowCreated = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    releaseStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    moduleCreateWindowExA = reinterpret_cast<decltype(&CreateWindowExA)>(HookImport(
+        plugin.module, "user32.dll", "CreateWindowExA", reinterpret_cast<void *>(CreateWindowThenHold)));
+    CHECK(moduleCreateWindowExA != nullptr);
+    HeldOwner owner = {&plugin, CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                       CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF, -1, {-1, -1}};
+    HANDLE thread = CreateThread(nullptr, 0, HeldStartThenRepaintAfterUnload, &owner, 0, nullptr);
+    CHECK(WaitForSingleObject(windowCreated, 10000) == WAIT_OBJECT_0);
+    // While the start is held:
+    CHECK(plugin.InterlaceStop(0, 0) == RESULT_OK);
+    CHECK(MarkerWindows().size() == 1);
+    SetEvent(releaseStart);
+    WaitForSingleObject(owner.started, INFINITE);
+    CHECK(owner.startResult == RESULT_OK);
+    FreeLibrary(plugin.module);
+    SetEvent(owner.unloaded);
+    WaitForSingleObject(thread, INFINITE);
+    CHECK(owner.repaints >= 0 && owner.repaints <= FEW_REPAINTS);
+    CHECK(owner.rows == ExpectedRows(0));
+    CHECK(MarkerWindows().empty());
+    CHECK(PluginGoesAway());
+    CHECK(!MarkerClassRegistered());
+    for (HANDLE handle : {thread, owner.started, owner.unloaded, windowCreated, releaseStart}) CloseHandle(handle);
 }
 
 // Started with the system DPI raised to 144 (150%): the host thread is DPI unaware and gets
@@ -339,6 +477,9 @@ const Scenario SCENARIOS[] = {
     {"UnloadWhileAnotherThreadDispatchesTheWindow", UnloadWhileAnotherThreadDispatchesTheWindow},
     {"StartsAndStopsOnSeveralThreadsAtOnce", StartsAndStopsOnSeveralThreadsAtOnce},
     {"UnawareHostOnAScaledDisplay", UnawareHostOnAScaledDisplay},
+    {"ClassGoesWithTheLastFreeLibrary", ClassGoesWithTheLastFreeLibrary},
+    {"OwnerThreadEndsWithoutAStop", OwnerThreadEndsWithoutAStop},
+    {"StopBetweenCreationAndPublication", StopBetweenCreationAndPublication},
 };
 
 } // namespace

@@ -55,6 +55,9 @@ TEST(PluginLifetime, UnloadWhileAnotherThreadDispatchesTheWindow)
 {
     ExpectHostScenarioHolds("UnloadWhileAnotherThreadDispatchesTheWindow");
 }
+TEST(PluginLifetime, ClassGoesWithTheLastFreeLibrary) { ExpectHostScenarioHolds("ClassGoesWithTheLastFreeLibrary"); }
+TEST(PluginLifetime, OwnerThreadEndsWithoutAStop) { ExpectHostScenarioHolds("OwnerThreadEndsWithoutAStop"); }
+TEST(PluginLifetime, StopBetweenCreationAndPublication) { ExpectHostScenarioHolds("StopBetweenCreationAndPublication"); }
 
 // The system DPI of a new process comes from the user's LogPixels value (under Wine at once;
 // Windows applies it at the next sign-in, and the test then says it was skipped).

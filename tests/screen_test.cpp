@@ -47,7 +47,17 @@ const Kind Kinds[] = {
     {"depth16", 16, {{0, 0, 800, 600}}},
     {"depth8", 8, {{0, 0, 800, 600}}},
     {"two_monitors", 32, {{0, 0, 800, 600}, {800, 0, 1824, 768}}},
+    // Left of the primary: negative coordinates.
+    {"two_monitors_left", 32, {{0, 0, 800, 600}, {-1024, 0, 0, 768}}},
 };
+
+// The virtual screen: the smallest rectangle around every monitor.
+RECT Around(const std::vector<RECT> &monitors)
+{
+    RECT all = monitors[0];
+    for (const RECT &monitor : monitors) UnionRect(&all, &all, &monitor);
+    return all;
+}
 
 const Kind *ThisKind()
 {
@@ -67,11 +77,11 @@ TEST(TestScreen, HasTheSizeDepthAndMonitorsOfItsKind)
     EXPECT_EQ(ScreenWidth(), 800) << "the primary monitor's width";
     EXPECT_EQ(ScreenHeight(), 600);
     EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), int(kind->monitors.size()));
-    const RECT &last = kind->monitors.back();
-    EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), 0);
-    EXPECT_EQ(GetSystemMetrics(SM_YVIRTUALSCREEN), 0);
-    EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), last.right);
-    EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), last.bottom);
+    const RECT virtualScreen = Around(kind->monitors);
+    EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), virtualScreen.left);
+    EXPECT_EQ(GetSystemMetrics(SM_YVIRTUALSCREEN), virtualScreen.top);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), virtualScreen.right - virtualScreen.left);
+    EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), virtualScreen.bottom - virtualScreen.top);
 
     std::vector<Monitor> monitors = Monitors();
     ASSERT_EQ(monitors.size(), kind->monitors.size());

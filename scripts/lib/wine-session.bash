@@ -3,8 +3,9 @@
 # script exits. A screen is an Xvfb display with a Wine prefix and a Wine server of its own, so
 # tests on two screens share no focus, registry or server. The prefixes stay between runs.
 #   start_wine_pool KIND=COUNT...   e.g. start_wine_pool depth24=8 depth8=3 depth16=2
-# Kinds: depth24, depth16 and depth8 (800x600 at that depth) and two_monitors (one 1824x768
-# depth-24 display split into a primary 800x600 at 0,0 and a 1024x768 at 800,0). Slots of a kind
+# Kinds: depth24, depth16 and depth8 (800x600 at that depth), two_monitors (one 1824x768
+# depth-24 display split into a primary 800x600 at 0,0 and a 1024x768 at 800,0) and
+# two_monitors_left (the same two, the 1024x768 one left of the primary, at -1024,0). Slots of a kind
 # are numbered from 0; slot KIND-N has its display number in wine/KIND-N.display and its prefix
 # in wine/KIND-N (hard-linked from one template prefix per checkout, out/wine-template). Exports
 # QEL_WINE_POOL (that folder; tests/wine-exec finds the slots there) and writes
@@ -23,7 +24,8 @@ wine_session_recipe="$(wine --version 2>/dev/null) $(stat -c %Y /usr/share/wine/
 wine_session_recipe+=" managed=N crash-dialog=0 UseXRandR=N"
 
 declare -A wine_screen_geometry=(
-  [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24)
+  [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24
+  [two_monitors_left]=1824x768x24)
 
 stop_wine_screens() {
   local prefix pid stopping=()
@@ -107,12 +109,18 @@ make_wine_slot() {
   echo "$wine_session_recipe" >"$prefix.ready"
 }
 
-# Splits a two_monitors display into its two monitors. Wine reads the layout when its server
-# starts, so this comes before the slot's server.
+# Splits a two-monitor display into its two monitors. Wine reads the layout when its server
+# starts, so this comes before the slot's server. Wine puts the primary (the monitor named with
+# a '*') at 0,0, so a monitor left of it gets negative coordinates.
 split_two_monitors() {
-  local display=$1
-  DISPLAY=$display xrandr --setmonitor '*LEFT' 800/211x600/159+0+0 screen &&
-    DISPLAY=$display xrandr --setmonitor RIGHT 1024/270x768/203+800+0 none || return 1
+  local display=$1 kind=$2
+  if [ "$kind" = two_monitors_left ]; then
+    DISPLAY=$display xrandr --setmonitor '*PRIMARY' 800/211x600/158+1024+0 screen &&
+      DISPLAY=$display xrandr --setmonitor LEFT 1024/270x768/203+0+0 none || return 1
+  else
+    DISPLAY=$display xrandr --setmonitor '*LEFT' 800/211x600/159+0+0 screen &&
+      DISPLAY=$display xrandr --setmonitor RIGHT 1024/270x768/203+800+0 none || return 1
+  fi
   local monitors
   monitors=$(DISPLAY=$display xrandr --listmonitors | sed -n 's/^Monitors: //p')
   [ "$monitors" = 2 ] || { echo "display $display shows $monitors monitors, not 2" >&2; return 1; }
@@ -121,7 +129,7 @@ split_two_monitors() {
 # Starts one slot's Wine side on its running display; run in the background, one per slot.
 start_wine_slot() {
   local kind=$1 prefix=$2 display=$3
-  if [ "$kind" = two_monitors ]; then split_two_monitors "$display" || return 1; fi
+  case $kind in two_monitors*) split_two_monitors "$display" "$kind" || return 1 ;; esac
   make_wine_slot "$prefix" || return 1
   # A server that a killed run left behind would keep its display (and its monitor layout).
   wine_in "$prefix" "$display" wineserver -k || true
@@ -146,11 +154,11 @@ start_wine_pool() {
   done
 
   # All displays at once; -displayfd picks a free display number and writes it when the server
-  # is ready. -noreset keeps a two_monitors display's monitors when the last client goes.
+  # is ready. -noreset keeps a two-monitor display's monitors when the last client goes.
   local slot geometry options
   for slot in "${slots[@]}"; do
     kind=${slot%-*} geometry=${wine_screen_geometry[${slot%-*}]} options=()
-    [ "$kind" = two_monitors ] && options=(-noreset)
+    case $kind in two_monitors*) options=(-noreset) ;; esac
     : >"$wine_session_root/$slot.display"
     Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp "${options[@]}" \
       3>"$wine_session_root/$slot.display" </dev/null \
