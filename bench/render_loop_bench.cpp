@@ -150,10 +150,12 @@ int main(int argc, char **argv)
                 "copy each eye to the back buffer and Present it (median milliseconds per pair)\n\n");
     std::printf("| size        | no hook   | with hook | ratio | hook adds |\n");
     std::printf("|-------------|-----------|-----------|-------|-----------|\n");
+    int noDevice = 0;
     for (const auto &size : sizes) {
         LoopDevice loop;
         if (!loop.Create(size.first, size.second)) {
             std::printf("| %4u x %-4u | no device |\n", size.first, size.second);
+            ++noDevice;
             continue;
         }
         FramePairFigures(plugin, loop);
@@ -168,5 +170,7 @@ int main(int argc, char **argv)
     }
     plugin.PreDeinitialize(0, 0);
     UnloadPlugin(plugin);
-    return 0;
+    // A table without figures is no result.
+    if (noDevice) std::printf("\nno device for %d of %zu sizes: no figures\n", noDevice, sizes.size());
+    return noDevice ? 1 : 0;
 }

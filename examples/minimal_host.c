@@ -89,15 +89,18 @@ static void ResolveHooks(HMODULE module, struct Hooks *hooks)
 /* Loads QELSIM_DD8.dll from this program's folder, not from the search path. */
 static HMODULE LoadPluginBesideProgram(void)
 {
-    char path[MAX_PATH + 16];
-    DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
+    /* Wide characters: the folder's name may have letters the ANSI code page cannot spell. */
+    wchar_t path[MAX_PATH + 16];
+    char shown[3 * (MAX_PATH + 16)];
+    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
     HMODULE module;
-    while (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/') --length;
-    lstrcpyA(path + length, "QELSIM_DD8.dll");
-    module = LoadLibraryA(path);
-    if (module)
-        printf("loaded %s\n", path);
-    else
+    while (length > 0 && path[length - 1] != L'\\' && path[length - 1] != L'/') --length;
+    lstrcpyW(path + length, L"QELSIM_DD8.dll");
+    module = LoadLibraryW(path);
+    if (module) {
+        WideCharToMultiByte(CP_UTF8, 0, path, -1, shown, sizeof(shown), NULL, NULL);
+        printf("loaded %s\n", shown);
+    } else
         Fault("cannot load QELSIM_DD8.dll beside the program", GetLastError());
     return module;
 }

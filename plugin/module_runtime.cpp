@@ -1,13 +1,18 @@
-// What the module has in place of a C runtime: an entry point that does nothing, and the memset
-// and memcpy that the compiler may call on its own (a zeroed struct, a loop it recognises).
+// What the module has in place of a C runtime: an entry point that does nothing at load, and the
+// memset and memcpy that the compiler may call on its own (a zeroed struct, a loop it recognises).
 #include <windows.h>
 
 #include <intrin.h>
 #include <stddef.h>
 
-// The loader calls this with its lock held; there is nothing to set up, all state starts zeroed.
-extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE, DWORD, LPVOID)
+#include "interlace/interlace.h"
+
+// The loader calls this with its lock held. There is nothing to set up, all state starts
+// zeroed. A thread that ends takes its windows with it without a message to them: the marker
+// window's thread ending is seen here.
+extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE, DWORD reason, LPVOID)
 {
+    if (reason == DLL_THREAD_DETACH) MarkerWindowThreadEnds();
     return TRUE;
 }
 

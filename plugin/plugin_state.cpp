@@ -3,5 +3,13 @@
 #include "plugin/plugin.h"
 
 SlotRecord SlotTable[SLOT_COUNT];
-HWND volatile MarkerWindowHandle;
-HMODULE volatile WindowModuleReference;
+MarkerWindowState MarkerWindow;
+
+// The interlocked operations are full barriers: what one holder wrote, the next one reads. A
+// thread that finds the lock taken lets others run: the holder may be one of them.
+void LockMarkerWindow()
+{
+    while (InterlockedCompareExchange(&MarkerWindow.Lock, 1, 0) != 0) Sleep(0);
+}
+
+void UnlockMarkerWindow() { InterlockedExchange(&MarkerWindow.Lock, 0); }

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "support/desktop.h"
 #include "support/device_double.h"
 #include "support/plugin_module.h"
 #include "support/real_device.h"
@@ -36,6 +37,7 @@ protected:
     void SetUp() override
     {
         DisplayHook::SetUp();
+        SKIP_UNLESS(NeedsWindowedDevice());
         ASSERT_NE(device.Device(), nullptr) << "no Direct3D 8 device on this display";
     }
     RealDevice device;

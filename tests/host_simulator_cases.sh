@@ -214,6 +214,18 @@ case $case_name in
     lock=$plugins/registry_lock.exe
     key='HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0'
     refused='cannot write HKLM.SOFTWARE.QEL.FENNOCK.ZARBO(.0)? \(error 5, access denied\).*elevated command prompt.*--eye-order registry.*nothing was changed'
+    # The prefix is kept between runs: the keys get their rights back however this run ends, and
+    # first of all from a run that was killed before it could.
+    give_rights_back() {
+      local locked
+      for locked in 'SOFTWARE\QEL\FENNOCK\ZARBO\0' 'SOFTWARE\QEL\FENNOCK\ZARBO'; do
+        "$here/wine-exec" "$lock" unlock "$locked" >/dev/null 2>&1 || true
+      done
+    }
+    give_rights_back
+    trap give_rights_back EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
     "$here/wine-exec" "$reg" add "$key" /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
     "$here/wine-exec" "$lock" lock 'SOFTWARE\QEL\FENNOCK\ZARBO\0'
     expect 2 "$refused" --out denied

@@ -20,7 +20,7 @@ TEST_F(InterlaceHooks, RowsFollowTheRegistryEyeOrder)
     ScopedSettingsKey key(0);
     key.SetDword("LeftLongWhite", 1);
     HWND window = Start();
-    EXPECT_EQ(ReadRows(window), EyeOrder1);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder1));
 }
 
 TEST_F(InterlaceHooks, ReversedInvertsTheStoredSettingWithoutAccumulating)
@@ -31,13 +31,13 @@ TEST_F(InterlaceHooks, ReversedInvertsTheStoredSettingWithoutAccumulating)
         key.SetDword("LeftLongWhite", stored);
         const Rows normal = stored ? EyeOrder1 : EyeOrder0, swapped = stored ? EyeOrder0 : EyeOrder1;
         HWND window = Start();
-        EXPECT_EQ(ReadRows(window), normal);
+        EXPECT_TRUE(ShowsRows(window, normal));
         EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
-        EXPECT_EQ(ReadRows(window), swapped);
+        EXPECT_TRUE(ShowsRows(window, swapped));
         EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0xFFFFFFFF), RESULT_OK);
-        EXPECT_EQ(ReadRows(window), swapped) << "a second reversal still inverts the setting";
+        EXPECT_TRUE(ShowsRows(window, swapped)) << "a second reversal still inverts the setting";
         EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK);
-        EXPECT_EQ(ReadRows(window), normal);
+        EXPECT_TRUE(ShowsRows(window, normal));
         EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     }
 }
@@ -50,7 +50,7 @@ TEST_F(InterlaceHooks, ReversalReachesTheFramePairHookOfSlot0)
     EXPECT_EQ(PreDisplayLeftRun(), 6);
     // Repaints of the window use the reversed order too.
     InvalidateRect(window, nullptr, TRUE);
-    EXPECT_EQ(ReadRows(window), EyeOrder1);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder1));
 }
 
 TEST_F(InterlaceHooks, OnlySlot0ServesInterlacedOutput)
@@ -80,7 +80,7 @@ TEST_F(InterlaceHooks, StartStopStartOpensAFreshWindow)
     HWND second = Start();
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(IsWindow(first));
-    EXPECT_EQ(ReadRows(second), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(second, EyeOrder0));
 }
 
 TEST_F(InterlaceHooks, StartWhileOpenReplacesTheWindow)
@@ -88,7 +88,7 @@ TEST_F(InterlaceHooks, StartWhileOpenReplacesTheWindow)
     HWND first = Start();
     HWND second = Start(); // exactly one marker window afterwards
     EXPECT_FALSE(IsWindow(first));
-    EXPECT_EQ(ReadRows(second), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(second, EyeOrder0));
     EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     EXPECT_TRUE(MarkerWindows().empty()) << "one stop closes everything a start opened";
 }
@@ -153,7 +153,7 @@ TEST_F(InterlaceHooks, WindowClosedFromElsewhereIsForgotten)
     EXPECT_EQ(TopOfScreen(), before);
     DestroyWindow(other);
 
-    EXPECT_EQ(ReadRows(Start()), EyeOrder0) << "a new start reads the setting again";
+    EXPECT_TRUE(ShowsRows(Start(), EyeOrder0)) << "a new start reads the setting again";
 }
 
 TEST_F(InterlaceHooks, IgnoresTheHostValue)
@@ -181,15 +181,39 @@ DWORD WINAPI ReverseUntilStopped(void *context)
     return 0;
 }
 
+// The lowest processor core of a set of them (a bit each), 0 for none.
+DWORD_PTR LowestCore(DWORD_PTR cores) { return cores & (0 - cores); }
+
+// This thread on one core until the end of the scope.
+struct ThreadOnCore {
+    explicit ThreadOnCore(DWORD_PTR core) : previous(SetThreadAffinityMask(GetCurrentThread(), core)) {}
+    ~ThreadOnCore()
+    {
+        if (previous) SetThreadAffinityMask(GetCurrentThread(), previous);
+    }
+    DWORD_PTR previous;
+};
+
 // The registry says eye order 0 and every reversal asks for its inverse: a display hook reading
-// slot 0 meanwhile must only ever see 1 (the left image's long run).
+// slot 0 meanwhile must only ever see 1 (the left image's long run). The reading thread and the
+// reversing one each get a core of their own: on one core they take turns, and a reversal that
+// stores the setting before its inverse is almost never caught in between.
 TEST_F(InterlaceHooks, DisplayHookNeverSeesTheStoredSettingDuringReversals)
 {
+    DWORD_PTR processCores = 0, systemCores = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &processCores, &systemCores));
+    const DWORD_PTR readerCore = LowestCore(processCores), reverserCore = LowestCore(processCores & ~readerCore);
+    if (!reverserCore) GTEST_SKIP() << "this process may use one processor core; the case needs two at once";
+    ThreadOnCore reader(readerCore);
+    ASSERT_NE(reader.previous, 0u);
+
     ScopedSettingsKey key(0);
     key.SetDword("LeftLongWhite", 0);
     ASSERT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
     ReversingThread work = {&plugin, 0, 0};
-    HANDLE thread = CreateThread(nullptr, 0, ReverseUntilStopped, &work, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, ReverseUntilStopped, &work, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(SetThreadAffinityMask(thread, reverserCore), 0u);
+    ResumeThread(thread);
     // Four pixels wide: the left image's pixel 1 is marker blue for the long run only.
     SurfaceDouble left(D3DFMT_X8R8G8B8, 4, 1, 4), right(D3DFMT_X8R8G8B8, 4, 1, 4);
     long wrong = 0, reads = 0;
@@ -205,17 +229,22 @@ TEST_F(InterlaceHooks, DisplayHookNeverSeesTheStoredSettingDuringReversals)
 
 struct WindowOwner {
     PluginModule *plugin;
-    HANDLE started, release;
+    HANDLE started, release, dispatched, stop;
     ResultCode startResult;
+    DWORD dispatchFor;
 };
 
-// Opens the marker window, then stays busy (dispatching nothing) until released, then closes it.
+// Opens the marker window, then stays busy (dispatching nothing) until released, then
+// dispatches for a while, and closes the window when told to stop.
 DWORD WINAPI OwnWindowWhileBusy(void *context)
 {
     auto *owner = static_cast<WindowOwner *>(context);
     owner->startResult = owner->plugin->InterlaceStart(0, 0);
     SetEvent(owner->started);
     WaitForSingleObject(owner->release, INFINITE);
+    PumpMessages(owner->dispatchFor);
+    SetEvent(owner->dispatched);
+    WaitForSingleObject(owner->stop, INFINITE);
     owner->plugin->InterlaceStop(0, 0);
     return 0;
 }
@@ -228,7 +257,9 @@ DWORD WINAPI ReverseOnce(void *context)
 TEST_F(InterlaceHooks, ReversalFromAnotherThreadNeverWaitsForTheWindowsThread)
 {
     WindowOwner owner = {&plugin, CreateEventA(nullptr, TRUE, FALSE, nullptr),
-                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF};
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr), 0xFFFFFFFF, 0};
     HANDLE ownerThread = CreateThread(nullptr, 0, OwnWindowWhileBusy, &owner, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(owner.started, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(owner.startResult, RESULT_OK);
@@ -238,19 +269,25 @@ TEST_F(InterlaceHooks, ReversalFromAnotherThreadNeverWaitsForTheWindowsThread)
     HANDLE reverser = CreateThread(nullptr, 0, ReverseOnce, &plugin, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(reverser, 10000), WAIT_OBJECT_0)
         << "the reversal waited for the window's thread";
+    EXPECT_EQ(PreDisplayLeftRun(), 6) << "the display hooks have the new order at once";
     // Not an assertion: returning here would leave the owner waiting for its release.
     EXPECT_EQ(windows.size(), 1u) << "the other thread's start opened no single marker window";
-    if (windows.size() == 1) {
-        EXPECT_EQ(ReadRows(windows[0]), EyeOrder1);
-    }
 
+    // Only the owner paints its window: it shows the new order once it has dispatched.
+    owner.dispatchFor = 300;
     SetEvent(owner.release);
+    WaitForSingleObject(owner.dispatched, INFINITE);
+    if (windows.size() == 1) {
+        EXPECT_TRUE(ShowsRows(windows[0], EyeOrder1));
+    }
+    SetEvent(owner.stop);
     WaitForSingleObject(reverser, INFINITE);
     DWORD reversal = 0;
     GetExitCodeThread(reverser, &reversal);
     EXPECT_EQ(reversal, RESULT_OK);
     WaitForSingleObject(ownerThread, INFINITE);
-    for (HANDLE handle : {ownerThread, reverser, owner.started, owner.release}) CloseHandle(handle);
+    for (HANDLE handle : {ownerThread, reverser, owner.started, owner.release, owner.dispatched, owner.stop})
+        CloseHandle(handle);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/import_hooks.h"
+#include "support/click.h"
 #include "support/interlace_fixture.h"
 #include "support/marker_rows.h"
 
@@ -42,7 +43,7 @@ TEST_F(InterlaceWindow, StartOpensATwoRowTopmostWindowAtTheBottomOfTheScreen)
     EXPECT_EQ(GetClassLongA(window, GCL_CBCLSEXTRA), 0u);
     EXPECT_EQ(GetClassLongA(window, GCL_CBWNDEXTRA), 0u);
 
-    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder0));
     EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     EXPECT_FALSE(IsWindow(window));
 }
@@ -68,7 +69,7 @@ TEST_F(InterlaceWindow, RepaintsOnItsMessages)
             SendMessageA(window, message, 0,
                          message == WM_WINDOWPOSCHANGED ? reinterpret_cast<LPARAM>(&position) : 0);
         }
-        EXPECT_EQ(ReadRows(window), EyeOrder0);
+        EXPECT_TRUE(ShowsRows(window, EyeOrder0));
     }
 }
 
@@ -100,7 +101,7 @@ TEST_F(InterlaceWindow, RepaintMessagesGetTheDefaultProcessing)
     EXPECT_TRUE(Contains(messages, WM_MOVE));
     EXPECT_TRUE(Contains(messages, WM_SIZE));
     SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(markerProcedure));
-    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder0));
 }
 
 // Is `upper` above `lower` in the window stack?
@@ -130,7 +131,7 @@ TEST_F(InterlaceWindow, ComesBackToTheBottomEdgeAndOnTopWhenItRepaints)
     SetWindowPos(window, HWND_TOPMOST, 100, 200, 300, 2, SWP_NOACTIVATE);
     PumpMessages(50);
     EXPECT_EQ(WindowRect(window), BottomStrip(ScreenWidth(), ScreenHeight()));
-    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder0));
 
     // Covered by another topmost window, then repainted.
     HWND cover = OpenPlainWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
@@ -144,25 +145,12 @@ TEST_F(InterlaceWindow, ComesBackToTheBottomEdgeAndOnTopWhenItRepaints)
     DestroyWindow(cover);
 }
 
-// A real click: an absolute move to the point, the left button down and up.
-void ClickAt(int x, int y)
-{
-    INPUT input[3] = {};
-    for (INPUT &event : input) event.type = INPUT_MOUSE;
-    input[0].mi.dx = x * 65535 / (ScreenWidth() - 1);
-    input[0].mi.dy = y * 65535 / (ScreenHeight() - 1);
-    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, input, sizeof(INPUT));
-}
-
 TEST_F(InterlaceWindow, NeverTakesTheFocusFromTheHost)
 {
     HWND host = OpenPlainWindow(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 300});
     SetForegroundWindow(host);
     SetFocus(host);
-    PumpMessages(200);
+    PumpUntil([host] { return GetActiveWindow() == host && GetFocus() == host && GetForegroundWindow() == host; });
     ASSERT_EQ(GetActiveWindow(), host);
     ASSERT_EQ(GetFocus(), host);
     ASSERT_EQ(GetForegroundWindow(), host);
@@ -173,19 +161,31 @@ TEST_F(InterlaceWindow, NeverTakesTheFocusFromTheHost)
         std::function<void()> action;
     };
     const Step steps[] = {
-        {"start", [&] { window = Start(); }},
-        {"reversal", [&] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK); }},
-        {"repaint", [&] { InvalidateRect(window, nullptr, FALSE); }},
+        // Each waits until what it set off has reached the windows.
+        {"start",
+         [&] {
+             window = Start();
+             EXPECT_TRUE(ShowsRows(window, EyeOrder0));
+         }},
+        {"reversal",
+         [&] {
+             EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
+             EXPECT_TRUE(ShowsRows(window, EyeOrder1));
+         }},
+        {"repaint",
+         [&] {
+             InvalidateRect(window, nullptr, FALSE);
+             EXPECT_TRUE(PumpUntil([&] { return !GetUpdateRect(window, nullptr, FALSE); })) << "never repainted";
+         }},
         {"click on the strip", [&] {
              const POINT onTheStrip = {ScreenWidth() / 2, ScreenHeight() - 1};
              ASSERT_EQ(WindowFromPoint(onTheStrip), window);
-             ClickAt(onTheStrip.x, onTheStrip.y);
+             EXPECT_TRUE(ClickAt(onTheStrip.x, onTheStrip.y));
          }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << "after the " << step.what);
         step.action();
-        PumpMessages(300);
         EXPECT_EQ(GetActiveWindow(), host);
         EXPECT_EQ(GetFocus(), host);
         EXPECT_EQ(GetForegroundWindow(), host);
@@ -195,27 +195,28 @@ TEST_F(InterlaceWindow, NeverTakesTheFocusFromTheHost)
 
 DPI_AWARENESS ThreadAwareness()
 {
-    return GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
+    return DpiAwareness().AwarenessOf(DpiAwareness().GetThreadContext());
 }
 
 TEST_F(InterlaceWindow, WindowIsPerMonitorDpiAwareWhateverTheHostThreadIs)
 {
+    SKIP_UNLESS(NeedsDpiAwarenessContexts());
+    const DpiAwarenessFunctions &dpi = DpiAwareness();
     for (DPI_AWARENESS_CONTEXT host : {DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_CONTEXT_SYSTEM_AWARE}) {
-        const DPI_AWARENESS hostAwareness = GetAwarenessFromDpiAwarenessContext(host);
+        const DPI_AWARENESS hostAwareness = dpi.AwarenessOf(host);
         SCOPED_TRACE(testing::Message() << "host thread awareness " << hostAwareness);
-        DPI_AWARENESS_CONTEXT original = SetThreadDpiAwarenessContext(host);
+        DPI_AWARENESS_CONTEXT original = dpi.SetThreadContext(host);
         ASSERT_NE(original, nullptr);
 
         HWND window = Start();
-        EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window)),
-                  DPI_AWARENESS_PER_MONITOR_AWARE);
+        EXPECT_EQ(dpi.AwarenessOf(dpi.GetWindowContext(window)), DPI_AWARENESS_PER_MONITOR_AWARE);
         EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the start";
         EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK);
         EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the reversal";
         EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
         EXPECT_EQ(ThreadAwareness(), hostAwareness) << "after the stop";
 
-        SetThreadDpiAwarenessContext(original);
+        dpi.SetThreadContext(original);
     }
 }
 
@@ -235,12 +236,12 @@ TEST_F(InterlaceWindow, FollowsADisplayModeChange)
         StandInScreenSize(plugin.module, change.fromWidth, change.fromHeight);
         HWND window = Start();
         EXPECT_EQ(WindowRect(window), BottomStrip(change.fromWidth, change.fromHeight));
-        EXPECT_EQ(ReadRows(window, change.fromWidth), ExpectedRows(0, change.fromWidth));
+        EXPECT_TRUE(ShowsRows(window, ExpectedRows(0, change.fromWidth), change.fromWidth));
 
         StandInScreenSize(plugin.module, change.toWidth, change.toHeight);
         SendMessageA(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(change.toWidth, change.toHeight));
         EXPECT_EQ(WindowRect(window), BottomStrip(change.toWidth, change.toHeight));
-        EXPECT_EQ(ReadRows(window, change.toWidth), ExpectedRows(0, change.toWidth));
+        EXPECT_TRUE(ShowsRows(window, ExpectedRows(0, change.toWidth), change.toWidth));
         EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     }
 }
@@ -285,8 +286,8 @@ TEST_F(InterlaceWindow, BlueOnA32BitDesktop)
 }
 
 // Soak: a thousand start / reversed / stop cycles and a thousand repaints. The leak checks count
-// what the plug-in itself asks for: every brush it creates must be deleted and every device
-// context released, and no window of its class may be left.
+// what the plug-in itself asks for: every paint it begins must end, every device context it takes
+// be released and every brush it creates be deleted, and no window of its class may be left.
 TEST_F(InterlaceWindow, SoakLeavesNoWindowAndNoBrushBehind)
 {
     const ImportCounts before = CurrentImportCounts();
@@ -302,23 +303,21 @@ TEST_F(InterlaceWindow, SoakLeavesNoWindowAndNoBrushBehind)
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
     }
-    EXPECT_EQ(ReadRows(window), EyeOrder0);
+    EXPECT_TRUE(ShowsRows(window, EyeOrder0));
     EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
     PumpMessages(20);
 
     const ImportCounts after = CurrentImportCounts();
     EXPECT_TRUE(MarkerWindows().empty());
-    const long created = after.brushesCreated - before.brushesCreated;
-    const long paints = after.dcsTaken - before.dcsTaken;
-    EXPECT_GE(paints, 4000) << "each start and reversal paints, and so does each repaint";
-    EXPECT_EQ(after.dcsReleased - before.dcsReleased, paints);
-    EXPECT_EQ(after.brushesDeleted - before.brushesDeleted, created);
+    const long paints = after.paintsBegun - before.paintsBegun;
+    EXPECT_GE(paints, 3000) << "each start and reversal paints, and so does each repaint";
+    EXPECT_EQ(after.paintsEnded - before.paintsEnded, paints);
+    EXPECT_EQ(after.dcsReleased - before.dcsReleased, after.dcsTaken - before.dcsTaken);
+    EXPECT_EQ(after.brushesDeleted - before.brushesDeleted, after.brushesCreated - before.brushesCreated);
     EXPECT_EQ(after.liveBrushes, 0);
-    // A solid brush for every paint at more than 8 bits; the stock white brush at 8 bits.
-    if (ScreenDepth() == 8)
-        EXPECT_EQ(created, 0);
-    else
-        EXPECT_EQ(created, paints);
+    // The marker colour is the device context's own brush (the stock white one at 8 bits): no
+    // paint creates a brush.
+    EXPECT_EQ(after.brushesCreated - before.brushesCreated, 0);
 }
 
 } // namespace

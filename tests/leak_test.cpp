@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "support/desktop.h"
 #include "support/hook_workout.h"
 #include "support/import_hooks.h"
 #include "support/marker_rows.h"
@@ -75,7 +76,8 @@ TEST_F(Leaks, AHundredThousandHookCallsLeaveNoHandleWindowBrushOrModuleReference
     EXPECT_EQ(OpenHandles(), handlesBefore) << "open kernel handles";
     EXPECT_EQ(OwnTopLevelWindows(), windowsBefore) << "top-level windows";
     EXPECT_TRUE(MarkerWindows().empty());
-    EXPECT_GT(after.brushesCreated - before.brushesCreated, 0) << "the workout should paint the marker window";
+    EXPECT_GT(after.paintsBegun - before.paintsBegun, 0) << "the workout should paint the marker window";
+    EXPECT_EQ(after.paintsBegun - before.paintsBegun, after.paintsEnded - before.paintsEnded);
     EXPECT_EQ(after.brushesCreated - before.brushesCreated, after.brushesDeleted - before.brushesDeleted);
     EXPECT_EQ(after.liveBrushes, 0);
     EXPECT_EQ(after.dcsTaken - before.dcsTaken, after.dcsReleased - before.dcsReleased);

@@ -2,11 +2,13 @@
 // that shows the host (the owner thread's active window, else that thread's first visible
 // window, else the process's foreground window, else the primary), chosen at the start, at
 // every reversal and at every repaint. Runs on a desktop of two monitors, whatever their sizes
-// and places (the suite's two-monitor screen: a primary 800x600 at 0,0 and a second monitor
-// 1024x768 at 800,0); on any other desktop every case skips. Every case reads the marker back
-// from the screen's device context and the window rectangle.
+// and places (the suite's two-monitor screens: a primary 800x600 at 0,0 and a second monitor
+// 1024x768 at 800,0, or at -1024,0, left of the primary); on any other desktop every case
+// skips. Every case reads the marker back from the screen's device context and the window
+// rectangle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +18,11 @@
 
 #include "support/desktop.h"
 #include "support/import_hooks.h"
+#include "support/click.h"
 #include "support/interlace_fixture.h"
 #include "support/marker_rows.h"
 #include "support/settings_registry.h"
+#include "tools/host_support/child_process.h"
 
 namespace {
 
@@ -63,14 +67,20 @@ int Width(RECT area) { return area.right - area.left; }
 // last two rows.
 testing::AssertionResult MarkerShownOn(HWND window, RECT monitor, unsigned eyeOrder)
 {
-    const Rows shown = ReadScreenRows(monitor), wanted = ExpectedRows(eyeOrder, Width(monitor));
+    const Rows wanted = ExpectedRows(eyeOrder, Width(monitor));
     const RECT other = BottomRows(monitor == Primary ? Second : Primary);
-    const int strayPixels = CountMarkerPixels(other);
-    const RECT rect = WindowRect(window);
-    if (rect == BottomRows(monitor) && shown == wanted && strayPixels == 0)
+    Rows shown = {};
+    int strayPixels = 0;
+    RECT rect = {};
+    if (PumpUntil([&] {
+            shown = ReadScreenRows(monitor);
+            strayPixels = CountMarkerPixels(other);
+            rect = WindowRect(window);
+            return rect == BottomRows(monitor) && shown == wanted && strayPixels == 0;
+        }))
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
-           << "window at " << rect << " (want " << BottomRows(monitor) << "), screen rows there "
+           << "after " << WINDOW_SYSTEM_DEADLINE_MS << " ms of dispatching: window at " << rect << " (want " << BottomRows(monitor) << "), screen rows there "
            << shown << " (want " << wanted << "), " << strayPixels
            << " marker pixels on the other monitor's last two rows " << other;
 }
@@ -93,12 +103,16 @@ HWND OpenWindow(RECT where, DWORD exStyle = 0, DWORD style = WS_OVERLAPPEDWINDOW
     return window;
 }
 
+// Makes the window active, focused and the foreground window, and waits until it is.
 void Activate(HWND window)
 {
     SetForegroundWindow(window);
     SetActiveWindow(window);
     SetFocus(window);
-    PumpMessages(200);
+    EXPECT_TRUE(PumpUntil([window] {
+        return GetActiveWindow() == window && GetFocus() == window && GetForegroundWindow() == window;
+    })) << "after " << WINDOW_SYSTEM_DEADLINE_MS << " ms the active window is " << GetActiveWindow() << ", focus "
+        << GetFocus() << ", foreground " << GetForegroundWindow() << "; wanted " << window;
 }
 
 // Another thread of this process with a host window of its own, active and in the foreground,
@@ -166,11 +180,11 @@ class MarkerOnTwoMonitors : public InterlaceFixture {
 protected:
     void SetUp() override
     {
-        SKIP_UNLESS_DESKTOP(NeedsMonitors(2));
+        if (SuiteScreen() != "two_monitors") SKIP_UNLESS_DESKTOP(NeedsMonitors(2));
         InterlaceFixture::SetUp();
         if (HasFatalFailure()) return;
         const std::vector<RECT> monitors = Monitors();
-        ASSERT_EQ(monitors.size(), 2u);
+        ASSERT_GE(monitors.size(), 2u);
         Primary = monitors[0];
         Second = monitors[1];
         OnPrimary = Inside(Primary);
@@ -240,16 +254,17 @@ BOOL CALLBACK TakeProcessWindow(HWND window, LPARAM context)
     return FALSE;
 }
 
-// Another program, with its main window on the second monitor and in the foreground.
+// Another program, the bundle's window_owner beside this one, with its window on the second
+// monitor and in the foreground; closed at the end.
 class OtherProgram {
 public:
     OtherProgram()
     {
-        STARTUPINFOA startup = {};
+        STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
-        char command[] = "notepad.exe";
-        if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process_))
+        std::wstring program = Utf16(ProgramFolder() + "window_owner.exe"), command = L"\"" + program + L"\"";
+        if (!CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process_))
             return;
         WaitForInputIdle(process_.hProcess, 10000);
         std::pair<DWORD, HWND> search = {process_.dwProcessId, nullptr};
@@ -266,11 +281,16 @@ public:
     ~OtherProgram()
     {
         if (!process_.hProcess) return;
-        TerminateProcess(process_.hProcess, 0);
-        WaitForSingleObject(process_.hProcess, 10000);
+        if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "window_owner.exe did not end when its window was closed";
+            TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 10000);
+        }
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);
     }
+    bool Started() const { return process_.hProcess != nullptr; }
     HWND Window() const { return window_; }
 
 private:
@@ -290,6 +310,7 @@ TEST_F(MarkerOnTwoMonitors, NoWindowInTheProcessMeansThePrimary)
 
     // Nor does another program's foreground window on the second monitor.
     OtherProgram other;
+    ASSERT_TRUE(other.Started()) << "cannot start window_owner.exe beside this program";
     ASSERT_NE(other.Window(), nullptr);
     ASSERT_EQ(GetForegroundWindow(), other.Window());
     ASSERT_EQ(MonitorFromWindow(other.Window(), MONITOR_DEFAULTTONULL),
@@ -398,7 +419,8 @@ TEST_F(MarkerOnTwoMonitors, FollowsTheHostToTheOtherMonitorAtAReversalAndAtARepa
 
 // The reversing thread has a visible window of its own on the primary, so a reversal that asked
 // about itself rather than the window's owner would choose the primary. The owner is held while
-// the reversal paints, so what it painted is what the screen shows.
+// the reversal runs: the reversal returns without waiting for it, and the window, which only its
+// owner paints, shows the new order where the owner shows the host once the owner has dispatched.
 TEST_F(MarkerOnTwoMonitors, ReversalFromAnotherThreadAsksAboutTheWindowsOwner)
 {
     WindowThread owner(OnSecond, &plugin);
@@ -410,26 +432,9 @@ TEST_F(MarkerOnTwoMonitors, ReversalFromAnotherThreadAsksAboutTheWindowsOwner)
 
     owner.Hold();
     EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
-    EXPECT_TRUE(MarkerShownOn(markers[0], Second, 1)) << "while the owner dispatches nothing";
     owner.Release();
     PumpMessages(200);
     EXPECT_TRUE(MarkerShownOn(markers[0], Second, 1)) << "after the owner dispatched";
-}
-
-// A real click at a point of the virtual screen: an absolute move, the left button down and up.
-void ClickAt(int x, int y)
-{
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN),
-              height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    INPUT input[3] = {};
-    for (INPUT &event : input) event.type = INPUT_MOUSE;
-    input[0].mi.dx = (x - left) * 65535 / (width - 1);
-    input[0].mi.dy = (y - top) * 65535 / (height - 1);
-    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, input, sizeof(INPUT));
 }
 
 TEST_F(MarkerOnTwoMonitors, HostKeepsActivationFocusAndForegroundOnTheSecondMonitor)
@@ -446,19 +451,31 @@ TEST_F(MarkerOnTwoMonitors, HostKeepsActivationFocusAndForegroundOnTheSecondMoni
         std::function<void()> action;
     };
     const Step steps[] = {
-        {"start", [&] { marker = Start(); }},
-        {"reversal", [&] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK); }},
-        {"repaint", [&] { InvalidateRect(marker, nullptr, FALSE); }},
+        // Each waits until what it set off has reached the windows.
+        {"start",
+         [&] {
+             marker = Start();
+             EXPECT_TRUE(MarkerShownOn(marker, Second, 0));
+         }},
+        {"reversal",
+         [&] {
+             EXPECT_EQ(plugin.InterlaceReversed(0, 0, 1), RESULT_OK);
+             EXPECT_TRUE(MarkerShownOn(marker, Second, 1));
+         }},
+        {"repaint",
+         [&] {
+             InvalidateRect(marker, nullptr, FALSE);
+             EXPECT_TRUE(PumpUntil([&] { return !GetUpdateRect(marker, nullptr, FALSE); })) << "never repainted";
+         }},
         {"click on the strip",
          [&] {
              ASSERT_EQ(WindowFromPoint(onTheStrip), marker);
-             ClickAt(onTheStrip.x, onTheStrip.y);
+             EXPECT_TRUE(ClickAt(onTheStrip.x, onTheStrip.y));
          }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << "after the " << step.what);
         step.action();
-        PumpMessages(300);
         EXPECT_EQ(GetActiveWindow(), host);
         EXPECT_EQ(GetFocus(), host);
         EXPECT_EQ(GetForegroundWindow(), host);
@@ -484,6 +501,55 @@ TEST_F(MarkerOnTwoMonitors, FollowsADisplayModeChangeOfTheSecondMonitor)
         SendMessageA(marker, WM_DISPLAYCHANGE, 32, MAKELPARAM(Width(mode), mode.bottom - mode.top));
         EXPECT_TRUE(MarkerShownOn(marker, mode, 0));
     }
+}
+
+// With a task bar, a monitor's work area is smaller than the monitor: the marker still covers the
+// monitor's last two rows.
+TEST_F(MarkerOnTwoMonitors, CoversTheWholeMonitorNotItsWorkArea)
+{
+    ASSERT_TRUE(StandInTaskBar(plugin.module, 40)) << "the module does not ask for monitor information";
+    for (RECT host : {OnSecond, OnPrimary}) {
+        SCOPED_TRACE(testing::Message() << "host at " << host);
+        HWND window = OpenHost(host);
+        HWND marker = Start();
+        EXPECT_TRUE(MarkerShownOn(marker, host == OnSecond ? Second : Primary, 0));
+        EXPECT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);
+        DestroyWindow(window);
+        windows.clear();
+    }
+    StandInTaskBar(plugin.module, 0);
+}
+
+// When the host's last window goes, the system may activate the marker window, the only
+// visible window left (Wine does): the marker is then still no host of its own, and goes to the
+// primary; and it follows a new host window that is shown without being activated.
+TEST_F(MarkerOnTwoMonitors, HostsLastWindowGoneSendsTheMarkerToThePrimary)
+{
+    HWND host = OpenHost(OnSecond);
+    HWND marker = Start();
+    ASSERT_TRUE(MarkerShownOn(marker, Second, 0));
+    DestroyWindow(host);
+    windows.clear();
+    PumpMessages(200);
+    std::printf("after the host's window went, the active window is %s\n",
+                GetActiveWindow() == marker ? "the marker" : GetActiveWindow() ? "another window" : "none");
+    struct Trigger {
+        const char *what;
+        std::function<void()> action;
+    };
+    const Trigger triggers[] = {
+        {"reversal", [] { EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK); }},
+        {"repaint", [marker] { InvalidateRect(marker, nullptr, FALSE); }},
+    };
+    for (const Trigger &trigger : triggers) {
+        SCOPED_TRACE(testing::Message() << "at a " << trigger.what);
+        trigger.action();
+        EXPECT_TRUE(MarkerShownOn(marker, Primary, 0)) << "no host window left";
+    }
+    OpenHost(OnSecond, false);
+    PumpMessages(50);
+    EXPECT_EQ(plugin.InterlaceReversed(0, 0, 0), RESULT_OK);
+    EXPECT_TRUE(MarkerShownOn(marker, Second, 0)) << "a new host window shown without activation";
 }
 
 } // namespace

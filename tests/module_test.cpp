@@ -8,23 +8,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tools/host_support/child_process.h"
+
 namespace {
 
 // A file in this program's folder, where the build puts the module and the tools.
-std::string BesideThisProgram(const char *name)
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + name;
-}
+std::string BesideThisProgram(const char *name) { return ProgramFolder() + name; }
 
 std::string ModulePath() { return BesideThisProgram("QELSIM_DD8.dll"); }
 std::string HostSimulatorPath() { return BesideThisProgram("qelsim_host.exe"); }
@@ -34,8 +28,8 @@ class PeFile {
 public:
     explicit PeFile(const std::string &path)
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::vector<char> bytes = ReadFileBytes(path);
+        bytes_.assign(bytes.begin(), bytes.end());
     }
     bool Valid() const
     {
@@ -126,7 +120,7 @@ TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
     EXPECT_EQ(usedOrdinals.size(), expected.size()) << "an export without a name";
 
     // And the loader agrees: every hook resolves by ordinal to the same code as by name.
-    HMODULE module = LoadLibraryA(ModulePath().c_str());
+    HMODULE module = LoadLibraryW(Utf16(ModulePath()).c_str());
     ASSERT_NE(module, nullptr);
     for (const auto &hook : expected)
         EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(module, MAKEINTRESOURCEA(hook.second))),
@@ -139,15 +133,16 @@ TEST(ModuleFile, ExportsExactlyTheHooksByNameAndOrdinal)
 // here is a new dependency of the plug-in's own code; keep the table sorted.
 const std::map<std::string, std::set<std::string>> ExpectedImports = {
     {"advapi32.dll", {"RegCloseKey", "RegEnumValueA", "RegOpenKeyExA"}},
-    {"gdi32.dll", {"CreateSolidBrush", "DeleteObject", "GetDeviceCaps", "GetStockObject"}},
-    {"kernel32.dll", {"FreeLibrary", "GetCurrentProcessId", "GetCurrentThreadId", "GetModuleHandleA",
-                      "GetModuleHandleExA", "GetProcAddress"}},
+    {"gdi32.dll", {"GetDeviceCaps", "GetStockObject", "SetDCBrushColor"}},
+    {"kernel32.dll", {"CloseHandle", "CreateThread", "FreeLibrary", "FreeLibraryAndExitThread",
+                      "GetCurrentProcessId", "GetCurrentThreadId", "GetModuleHandleA",
+                      "GetModuleHandleExA", "GetProcAddress", "Sleep"}},
     {"user32.dll", {"BeginPaint", "CreateWindowExA", "DefWindowProcA", "DestroyWindow", "EndPaint",
-                    "EnumThreadWindows", "FillRect", "GetClassInfoA", "GetDC", "GetForegroundWindow",
-                    "GetGUIThreadInfo", "GetMonitorInfoA", "GetSystemMetrics",
-                    "GetWindowThreadProcessId", "IsWindow", "IsWindowVisible", "LoadCursorA",
-                    "MonitorFromWindow", "RegisterClassA", "ReleaseDC", "SendMessageA", "SetWindowPos",
-                    "ShowWindow", "UnregisterClassA", "UpdateWindow"}},
+                    "EnumThreadWindows", "EqualRect", "FillRect", "GetClassInfoA", "GetClassLongA",
+                    "GetForegroundWindow", "GetGUIThreadInfo", "GetMonitorInfoA", "GetSystemMetrics",
+                    "GetWindow", "GetWindowRect", "GetWindowThreadProcessId", "InvalidateRect",
+                    "IsWindowVisible", "LoadCursorA", "MonitorFromWindow", "RegisterClassA",
+                    "SendMessageA", "SetWindowPos", "ShowWindow", "UnregisterClassA", "UpdateWindow"}},
 };
 
 TEST(ModuleFile, ImportsExactlyTheSystemFunctionsThePluginCalls)
@@ -172,8 +167,11 @@ TEST(ModuleFile, ImportsExactlyTheSystemFunctionsThePluginCalls)
     EXPECT_EQ(imported, ExpectedImports);
 }
 
-// Loading runs no runtime start-up: no thread-storage callbacks, and an entry point that does
-// nothing but return TRUE (mov eax, 1; ret 12).
+// Loading runs no runtime start-up: no thread-storage callbacks, and an entry point that only
+// looks for a thread's end (DLL_THREAD_DETACH, 3: a marker window's thread may end without a
+// stop) and otherwise returns TRUE at once. Its first instructions, after at most a stack
+// adjustment (83 EC nn): the reason compared with 3 (cmp dword [esp+n], 3), a conditional jump,
+// then mov eax, 1, with no call before it.
 TEST(ModuleFile, LoadingRunsNothingButAnEntryPointReturningTrue)
 {
     PeFile pe(ModulePath());
@@ -181,10 +179,21 @@ TEST(ModuleFile, LoadingRunsNothingButAnEntryPointReturningTrue)
     EXPECT_EQ(pe.Directory(IMAGE_DIRECTORY_ENTRY_TLS).VirtualAddress, 0u) << "a thread-storage directory";
     DWORD entry = pe.Nt()->OptionalHeader.AddressOfEntryPoint;
     if (entry == 0) return; // no entry point at all: the loader calls nothing
-    const uint8_t returnTrue[] = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC2, 0x0C, 0x00};
     const uint8_t *code = pe.AtRva<uint8_t>(entry);
-    EXPECT_EQ(std::vector<uint8_t>(code, code + sizeof(returnTrue)),
-              std::vector<uint8_t>(returnTrue, returnTrue + sizeof(returnTrue)));
+    size_t at = code[0] == 0x83 && code[1] == 0xEC ? 3 : 0;
+    const uint8_t compareWith3[] = {0x83, 0x7C, 0x24};
+    ASSERT_TRUE(std::equal(compareWith3, compareWith3 + 3, code + at) && code[at + 4] == 3)
+        << "the entry point does not start by comparing its reason with DLL_THREAD_DETACH";
+    at += 5;
+    const bool shortJump = code[at] >= 0x70 && code[at] <= 0x7F;
+    const bool nearJump = code[at] == 0x0F && code[at + 1] >= 0x80 && code[at + 1] <= 0x8F;
+    ASSERT_TRUE(shortJump || nearJump) << "no conditional jump after the comparison";
+    at += shortJump ? 2 : 6;
+    const uint8_t returnTrue[] = {0xB8, 0x01, 0x00, 0x00, 0x00};
+    EXPECT_TRUE(std::equal(returnTrue, returnTrue + 5, code + at) ||
+                std::equal(returnTrue, returnTrue + 5, pe.AtRva<uint8_t>(entry + DWORD(at) +
+                                                                        (shortJump ? int8_t(code[at - 1]) : 0))))
+        << "TRUE is not what the entry point returns when the reason is not a thread's end";
 }
 
 // The system versions the module declares: Windows XP (5.1) loads nothing that asks for more.
@@ -234,9 +243,9 @@ std::string VersionString(const std::vector<char> &info, const char *name)
 std::vector<char> VersionInfo(const std::string &path)
 {
     DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    DWORD size = GetFileVersionInfoSizeW(Utf16(path).c_str(), &handle);
     std::vector<char> info(size);
-    if (size && !GetFileVersionInfoA(path.c_str(), 0, size, info.data())) info.clear();
+    if (size && !GetFileVersionInfoW(Utf16(path).c_str(), 0, size, info.data())) info.clear();
     return info;
 }
 
@@ -282,7 +291,7 @@ TEST(ModuleFile, ImageVersionIsTheReleasesMajorAndMinor)
 // systems it was written for.
 TEST(HostSimulatorFile, ManifestRunsItAsInvokerOnTheSystemsItNames)
 {
-    HMODULE file = LoadLibraryExA(HostSimulatorPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE file = LoadLibraryExW(Utf16(HostSimulatorPath()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(file, nullptr) << HostSimulatorPath();
     HRSRC resource = FindResourceA(file, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)); // RT_MANIFEST
     ASSERT_NE(resource, nullptr) << "no manifest";

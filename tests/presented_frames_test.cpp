@@ -39,10 +39,16 @@ bool HasLine(const std::string &output, const std::string &pattern)
 // screen as the run its eye order gives it, and each path's frames alternate L R L R.
 void ExpectPresentedFramesMatch(const char *format)
 {
-    // In the current folder, one of this process's own: the suite runs a program's cases in
-    // several processes at once.
-    const std::string folder =
-        std::string("presented-") + format + "-process" + std::to_string(GetCurrentProcessId());
+    // A folder of this run's own, in the current folder: the suite runs a program's cases in
+    // several processes and prefixes at once, and a process ID is unique only within its prefix,
+    // so the name is taken by creating the folder.
+    std::string folder;
+    for (DWORD n = GetTickCount(); folder.empty(); ++n) {
+        const std::string name = std::string("presented-") + format + "-" + std::to_string(n);
+        if (CreateDirectoryA(name.c_str(), NULL)) folder = name;
+        else if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    ASSERT_FALSE(folder.empty()) << "no folder for the pictures in the current folder: error " << GetLastError();
     HostRun run =
         RunHostSimulator({"--rect", "off", "--interlace", "off", "--frames", "2", "--out", folder}, folder + ".log");
     EXPECT_EQ(run.end.exitCode, 0u) << run.output;

@@ -6,49 +6,46 @@
 
 #include <string>
 
+#include "tools/host_support/child_process.h"
+
 namespace {
 
-// The host program's exit status when a scenario's conditions were not met and nothing was
-// checked.
-const DWORD SCENARIO_SKIPPED = 4;
+struct HostRun {
+    ProgramEnd end;
+    std::string output, lastLine;
+};
 
-// Runs one scenario of the host program and returns its exit status; a host that does not end
-// by itself within a minute fails the test and is ended.
-DWORD RunHostScenario(const char *scenario)
+// Runs one scenario of the host program beside this one; a host that does not end by itself
+// within a minute is stopped.
+HostRun RunHostScenario(const std::string &scenario)
 {
-    char path[MAX_PATH];
-    std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    program = program.substr(0, program.find_last_of('\\') + 1) + "scenario_host.exe";
-    std::string commandLine = "\"" + program + "\" " + scenario;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
-        return 0xFFFFFFFF;
-    }
-    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "the host hung";
-        TerminateProcess(process.hProcess, 3);
-        WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode;
+    const std::string log = "scenario_host-" + scenario + "-" + std::to_string(GetCurrentProcessId()) + ".log";
+    HostRun run;
+    run.end = RunChildProgram(ProgramFolder() + "scenario_host.exe", {scenario}, "", log, 60);
+    run.output = ReadTextFile(log);
+    DeleteFileW(Utf16(log).c_str());
+    std::string output = run.output;
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    run.lastLine = output.substr(output.find_last_of('\n') + 1);
+    return run;
 }
 
-void ExpectExitStatus0(DWORD exitCode)
+// The host's verdict is its last line, with an exit status that agrees; a skip gives its reason.
+void ExpectHostScenarioHolds(const std::string &scenario, const HostRun &run)
 {
-    EXPECT_EQ(exitCode, 0u) << "exit status 0x" << std::hex << exitCode
-                            << " (1: a check failed, printed above; 4: skipped, the reason printed "
-                               "above; 0xC0000005: it crashed)";
+    const std::string skipped = "scenario " + scenario + ": skipped: ";
+    if (run.lastLine.compare(0, skipped.size(), skipped) == 0 && run.end.exitCode == 4)
+        GTEST_SKIP() << run.lastLine.substr(skipped.size());
+    EXPECT_TRUE(run.end.started) << "cannot start scenario_host.exe beside this program";
+    EXPECT_FALSE(run.end.timedOut) << "the host did not end within a minute";
+    EXPECT_EQ(run.lastLine, "scenario " + scenario + ": held")
+        << "exit status 0x" << std::hex << run.end.exitCode
+        << (run.end.missingImports.empty() ? "" : "; this Windows lacks " + run.end.missingImports) << "; output:\n"
+        << run.output;
+    EXPECT_EQ(run.end.exitCode, 0u) << run.output;
 }
 
-// Runs one scenario of the host program and expects it to end by itself with status 0.
-void ExpectHostScenarioHolds(const char *scenario) { ExpectExitStatus0(RunHostScenario(scenario)); }
+void ExpectHostScenarioHolds(const std::string &scenario) { ExpectHostScenarioHolds(scenario, RunHostScenario(scenario)); }
 
 TEST(PluginLifetime, ReloadAtTheSameAndAnotherAddress) { ExpectHostScenarioHolds("ReloadAtTheSameAndAnotherAddress"); }
 TEST(PluginLifetime, TwoCopies) { ExpectHostScenarioHolds("TwoCopies"); }
@@ -58,6 +55,9 @@ TEST(PluginLifetime, UnloadWhileAnotherThreadDispatchesTheWindow)
 {
     ExpectHostScenarioHolds("UnloadWhileAnotherThreadDispatchesTheWindow");
 }
+TEST(PluginLifetime, ClassGoesWithTheLastFreeLibrary) { ExpectHostScenarioHolds("ClassGoesWithTheLastFreeLibrary"); }
+TEST(PluginLifetime, OwnerThreadEndsWithoutAStop) { ExpectHostScenarioHolds("OwnerThreadEndsWithoutAStop"); }
+TEST(PluginLifetime, StopBetweenCreationAndPublication) { ExpectHostScenarioHolds("StopBetweenCreationAndPublication"); }
 
 // The system DPI of a new process comes from the user's LogPixels value (under Wine at once;
 // Windows applies it at the next sign-in, and the test then says it was skipped).
@@ -75,16 +75,13 @@ TEST(DisplayScale, UnawareHostAt150PercentGetsExactRows)
     ASSERT_EQ(RegSetValueExA(desktop, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&scaled),
                              sizeof(scaled)),
               ERROR_SUCCESS);
-    const DWORD exitCode = RunHostScenario("UnawareHostOnAScaledDisplay");
+    const HostRun run = RunHostScenario("UnawareHostOnAScaledDisplay");
     if (hadValue)
         RegSetValueExA(desktop, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&original), sizeof(original));
     else
         RegDeleteValueA(desktop, "LogPixels");
     RegCloseKey(desktop);
-    if (exitCode == SCENARIO_SKIPPED)
-        GTEST_SKIP() << "a DPI-unaware host's screen metrics were not scaled at LogPixels 144: "
-                        "there was no scaled display to test";
-    ExpectExitStatus0(exitCode);
+    ExpectHostScenarioHolds("UnawareHostOnAScaledDisplay", run);
 }
 
 } // namespace

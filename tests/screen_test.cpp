@@ -47,7 +47,17 @@ const Kind Kinds[] = {
     {"depth16", 16, {{0, 0, 800, 600}}},
     {"depth8", 8, {{0, 0, 800, 600}}},
     {"two_monitors", 32, {{0, 0, 800, 600}, {800, 0, 1824, 768}}},
+    // Left of the primary: negative coordinates.
+    {"two_monitors_left", 32, {{0, 0, 800, 600}, {-1024, 0, 0, 768}}},
 };
+
+// The virtual screen: the smallest rectangle around every monitor.
+RECT Around(const std::vector<RECT> &monitors)
+{
+    RECT all = monitors[0];
+    for (const RECT &monitor : monitors) UnionRect(&all, &all, &monitor);
+    return all;
+}
 
 const Kind *ThisKind()
 {
@@ -67,11 +77,11 @@ TEST(TestScreen, HasTheSizeDepthAndMonitorsOfItsKind)
     EXPECT_EQ(ScreenWidth(), 800) << "the primary monitor's width";
     EXPECT_EQ(ScreenHeight(), 600);
     EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), int(kind->monitors.size()));
-    const RECT &last = kind->monitors.back();
-    EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), 0);
-    EXPECT_EQ(GetSystemMetrics(SM_YVIRTUALSCREEN), 0);
-    EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), last.right);
-    EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), last.bottom);
+    const RECT virtualScreen = Around(kind->monitors);
+    EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), virtualScreen.left);
+    EXPECT_EQ(GetSystemMetrics(SM_YVIRTUALSCREEN), virtualScreen.top);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), virtualScreen.right - virtualScreen.left);
+    EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), virtualScreen.bottom - virtualScreen.top);
 
     std::vector<Monitor> monitors = Monitors();
     ASSERT_EQ(monitors.size(), kind->monitors.size());
@@ -113,17 +123,18 @@ TEST(TestScreen, AWindowOnTheLastMonitorIsThereAndReadsBack)
                                   wanted.bottom - wanted.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_SHOWNA);
-    PumpMessages(300);
+    HDC screen = GetDC(nullptr);
+    const COLORREF blue = GetNearestColor(screen, RGB(0, 0, 255));
+    // The screen shows the window once the X server has drawn it.
+    PumpUntil([&] { return GetPixel(screen, last.right - 1, last.bottom - 1) == blue; });
 
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
     ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONULL), &info));
     EXPECT_EQ(info.rcMonitor, last);
     EXPECT_EQ(WindowRect(window), wanted);
-    HDC screen = GetDC(nullptr);
-    EXPECT_EQ(GetPixel(screen, last.right - 1, last.bottom - 1), GetNearestColor(screen, RGB(0, 0, 255)))
-        << "the last monitor's last pixel";
-    EXPECT_NE(GetPixel(screen, wanted.left - 1, last.bottom - 1), GetNearestColor(screen, RGB(0, 0, 255)))
+    EXPECT_EQ(GetPixel(screen, last.right - 1, last.bottom - 1), blue) << "the last monitor's last pixel";
+    EXPECT_NE(GetPixel(screen, wanted.left - 1, last.bottom - 1), blue)
         << "the pixel left of the window";
     ReleaseDC(nullptr, screen);
     DestroyWindow(window);

@@ -32,6 +32,7 @@ const std::string Failed =
     "classname=\"Suite\">\n"
     "      <failure message=\"a.cpp:21&#x0A;Expected equality of &quot;a&quot; &lt;&gt; b\" type=\"\">"
     "<![CDATA[a.cpp:21\nExpected: <testcase name=\"x\"> and <failure> in a message]]></failure>\n"
+    "      <failure message=\"a.cpp:22&#x0A;a second failure\" type=\"\"><![CDATA[a.cpp:22]]></failure>\n"
     "    </testcase>\n";
 // A skip after a failure: the failure stands.
 const std::string FailedThenSkipped =
@@ -56,6 +57,8 @@ TEST(TestResults, ReportsCountEachCaseOnceWithNamesAndReasons)
     EXPECT_EQ(report.counts.failed, 3);
     EXPECT_EQ(report.counts.skipped, 1);
     EXPECT_EQ(report.failedCases, (std::vector<std::string>{"Suite.Fails", "Suite.FailsThenSkips", "(outside any test)"}));
+    EXPECT_EQ(report.firstFailures, (std::vector<std::string>{"a.cpp:21: Expected equality of \"a\" <> b",
+                                                               "a.cpp:30: bad", "set-up failed"}));
     EXPECT_EQ(report.skippedCases,
               std::vector<std::string>{"Suite.NeedsSixteen: desktop is 32 bits per pixel; this case needs 16"});
 }
@@ -82,8 +85,9 @@ struct OutcomeCase {
 
 TEST(TestResults, AProgramThatEndsBadlyCountsAsFailed)
 {
-    const ProgramEnd exit0 = {true, false, 0}, exit1 = {true, false, 1}, crashed = {true, false, 0xC0000005u},
-                     timedOut = {true, true, 1}, notStarted = {false, false, 0};
+    const ProgramEnd exit0 = {true, false, 0, ""}, exit1 = {true, false, 1, ""},
+                     crashed = {true, false, 0xC0000005u, ""}, timedOut = {true, true, 1, ""},
+                     notStarted = {false, false, 0, ""};
     const OutcomeCase cases[] = {
         {"report, exit 0", true, 5, 0, exit0, 5, 0, false},
         {"report with failures, exit 1", true, 4, 1, exit1, 4, 1, false},
@@ -115,8 +119,11 @@ TEST(TestResults, AProgramThatEndsBadlyCountsAsFailed)
     EXPECT_EQ(DescribeEnd(crashed, 900), "crashed with exception 0xC0000005");
     EXPECT_EQ(DescribeEnd(exit1, 900), "exit status 1");
     EXPECT_EQ(DescribeEnd(timedOut, 900), "did not finish in 900 s and was stopped");
-    EXPECT_EQ(DescribeEnd(ProgramEnd{true, false, 0xC0000139u}, 900),
+    EXPECT_EQ(DescribeEnd(ProgramEnd{true, false, 0xC0000139u, ""}, 900),
               "did not start: a function it imports is missing from this Windows (0xC0000139)");
+    EXPECT_EQ(DescribeEnd(ProgramEnd{true, false, 0xC0000139u, "USER32.dll: SetThreadDpiAwarenessContext"}, 900),
+              "did not start: a function it imports is missing from this Windows (0xC0000139): this Windows "
+              "lacks USER32.dll: SetThreadDpiAwarenessContext");
 }
 
 } // namespace

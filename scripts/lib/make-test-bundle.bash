@@ -9,11 +9,12 @@
 #   make-test-bundle.bash --targets    the build targets the bundle needs
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-# The programs are the ones run-tests.cmd names ("%run% KIND NAME ..."); scenario_host_test
-# starts scenario_host.exe and presented_frames_test starts qelsim_host.exe beside themselves.
-programs_of() { sed -n 's/^%run% [a-z]* \([A-Za-z0-9_]*\).*/\1/p' "$1/tests/bundle/run-tests.cmd"; }
+# The programs are the ones run-tests.cmd names ("%run% [--OPTION] KIND NAME ..."); scenario_host_test
+# starts scenario_host.exe, presented_frames_test qelsim_host.exe and marker_window_monitors_test
+# window_owner.exe beside themselves.
+programs_of() { sed -n 's/^%run% \(--[a-z-]* \)*[a-z]* \([A-Za-z0-9_]*\).*/\2/p' "$1/tests/bundle/run-tests.cmd"; }
 programs=$(programs_of "$root")
-companions="scenario_host qelsim_host"
+companions="scenario_host qelsim_host window_owner"
 case ${1:-} in
   --programs) echo "$programs"; exit 0 ;;
   --targets) echo $programs $companions test_runner QELSIM_DD8 | tr ' ' '\n' | sort -u; exit 0 ;;

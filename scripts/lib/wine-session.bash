@@ -3,8 +3,9 @@
 # script exits. A screen is an Xvfb display with a Wine prefix and a Wine server of its own, so
 # tests on two screens share no focus, registry or server. The prefixes stay between runs.
 #   start_wine_pool KIND=COUNT...   e.g. start_wine_pool depth24=8 depth8=3 depth16=2
-# Kinds: depth24, depth16 and depth8 (800x600 at that depth) and two_monitors (one 1824x768
-# depth-24 display split into a primary 800x600 at 0,0 and a 1024x768 at 800,0). Slots of a kind
+# Kinds: depth24, depth16 and depth8 (800x600 at that depth), two_monitors (one 1824x768
+# depth-24 display split into a primary 800x600 at 0,0 and a 1024x768 at 800,0) and
+# two_monitors_left (the same two, the 1024x768 one left of the primary, at -1024,0). Slots of a kind
 # are numbered from 0; slot KIND-N has its display number in wine/KIND-N.display and its prefix
 # in wine/KIND-N (hard-linked from one template prefix per checkout, out/wine-template). Exports
 # QEL_WINE_POOL (that folder; tests/wine-exec finds the slots there) and writes
@@ -23,7 +24,8 @@ wine_session_recipe="$(wine --version 2>/dev/null) $(stat -c %Y /usr/share/wine/
 wine_session_recipe+=" managed=N crash-dialog=0 UseXRandR=N"
 
 declare -A wine_screen_geometry=(
-  [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24)
+  [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24
+  [two_monitors_left]=1824x768x24)
 
 stop_wine_screens() {
   local prefix pid stopping=()
@@ -39,7 +41,18 @@ stop_wine_screens() {
     wait "$pid" 2>/dev/null || true
   done
 }
-trap stop_wine_screens EXIT
+# Stopping comes first in the sourcing script's EXIT trap, then whatever it had there. A script
+# ended by SIGTERM, SIGINT or SIGHUP still runs it, unless it handles that signal itself.
+wine_session_caller_exit_trap() {
+  eval "set -- $(trap -p EXIT)"
+  printf '%s' "${3:-}"
+}
+wine_session_caller_exit=$(wine_session_caller_exit_trap)
+trap "stop_wine_screens${wine_session_caller_exit:+; $wine_session_caller_exit}" EXIT
+for wine_session_signal in TERM:143 INT:130 HUP:129; do
+  [ -n "$(trap -p "${wine_session_signal%:*}")" ] ||
+    trap "exit ${wine_session_signal#*:}" "${wine_session_signal%:*}"
+done
 
 # Wine's reg.exe by its path: by its bare name Wine finds it through one more program's start.
 wine_reg='C:\windows\system32\reg.exe'
@@ -86,7 +99,7 @@ make_wine_template_locked() {
     [ "$(cat "$wine_pristine.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
   rm -rf "$template" "$template.ready" "$wine_pristine" "$wine_pristine.ready"
   mkdir -p "$wine_pristine.home"
-  env -i PATH=/usr/bin:/bin HOME="$wine_pristine.home" DISPLAY="$display" WINEPREFIX="$wine_pristine" \
+  env -i PATH=/usr/bin:/bin HOME="$wine_pristine.home" LANG=C.UTF-8 DISPLAY="$display" WINEPREFIX="$wine_pristine" \
     WINEARCH="$WINEARCH" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
     bash -c 'wine wineboot -i && wineserver -w' </dev/null >/dev/null 2>&1 {QEL_TREE_LOCK_FD}>&- ||
     return 1
@@ -115,12 +128,18 @@ make_wine_slot() {
   echo "$wine_session_recipe" >"$prefix.ready"
 }
 
-# Splits a two_monitors display into its two monitors. Wine reads the layout when its server
-# starts, so this comes before the slot's server.
+# Splits a two-monitor display into its two monitors. Wine reads the layout when its server
+# starts, so this comes before the slot's server. Wine puts the primary (the monitor named with
+# a '*') at 0,0, so a monitor left of it gets negative coordinates.
 split_two_monitors() {
-  local display=$1
-  DISPLAY=$display xrandr --setmonitor '*LEFT' 800/211x600/159+0+0 screen &&
-    DISPLAY=$display xrandr --setmonitor RIGHT 1024/270x768/203+800+0 none || return 1
+  local display=$1 kind=$2
+  if [ "$kind" = two_monitors_left ]; then
+    DISPLAY=$display xrandr --setmonitor '*PRIMARY' 800/211x600/158+1024+0 screen &&
+      DISPLAY=$display xrandr --setmonitor LEFT 1024/270x768/203+0+0 none || return 1
+  else
+    DISPLAY=$display xrandr --setmonitor '*LEFT' 800/211x600/159+0+0 screen &&
+      DISPLAY=$display xrandr --setmonitor RIGHT 1024/270x768/203+800+0 none || return 1
+  fi
   local monitors
   monitors=$(DISPLAY=$display xrandr --listmonitors | sed -n 's/^Monitors: //p')
   [ "$monitors" = 2 ] || { echo "display $display shows $monitors monitors, not 2" >&2; return 1; }
@@ -129,7 +148,7 @@ split_two_monitors() {
 # Starts one slot's Wine side on its running display; run in the background, one per slot.
 start_wine_slot() {
   local kind=$1 prefix=$2 display=$3
-  if [ "$kind" = two_monitors ]; then split_two_monitors "$display" || return 1; fi
+  case $kind in two_monitors*) split_two_monitors "$display" "$kind" || return 1 ;; esac
   make_wine_slot "$prefix" || return 1
   # A server that a killed run left behind would keep its display (and its monitor layout).
   wine_in "$prefix" "$display" wineserver -k || true
@@ -168,11 +187,11 @@ start_wine_pool() {
   done
 
   # All displays at once; -displayfd picks a free display number and writes it when the server
-  # is ready. -noreset keeps a two_monitors display's monitors when the last client goes.
+  # is ready. -noreset keeps a two-monitor display's monitors when the last client goes.
   local slot geometry options
   for slot in "${slots[@]}"; do
     kind=${slot%-*} geometry=${wine_screen_geometry[${slot%-*}]} options=()
-    [ "$kind" = two_monitors ] && options=(-noreset)
+    case $kind in two_monitors*) options=(-noreset) ;; esac
     : >"$wine_session_root/$slot.display"
     Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp "${options[@]}" \
       3>"$wine_session_root/$slot.display" </dev/null \

@@ -44,6 +44,17 @@ LONG CALLBACK CountFault(EXCEPTION_POINTERS *exception)
     if (offset < 0) return EXCEPTION_CONTINUE_SEARCH;
     LONG number = InterlockedIncrement(&faults) - 1;
     if (number < LONG(sizeof recorded / sizeof recorded[0])) recorded[number] = {record.ExceptionCode, DWORD(offset)};
+    if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+        // No thread comes back from this: Windows would end the process, while Wine may leave
+        // the thread hanging and the test waiting for it. The program ends here, leaving no
+        // report, and says where.
+        char line[128];
+        int length = wsprintfA(line, "the plug-in overflowed its stack: exception 0x%08lX at %s+0x%lX; ending the program\n",
+                               record.ExceptionCode, PLUGIN_NAME, offset);
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, DWORD(length), &written, nullptr);
+        TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 

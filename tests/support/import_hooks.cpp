@@ -55,6 +55,8 @@ HBRUSH(WINAPI *realCreateSolidBrush)(COLORREF);
 BOOL(WINAPI *realDeleteObject)(HGDIOBJ);
 HDC(WINAPI *realGetDC)(HWND);
 int(WINAPI *realReleaseDC)(HWND, HDC);
+HDC(WINAPI *realBeginPaint)(HWND, PAINTSTRUCT *);
+BOOL(WINAPI *realEndPaint)(HWND, const PAINTSTRUCT *);
 
 void *__cdecl CountMalloc(size_t n) { ++counts.allocations; return realMalloc(n); }
 void *__cdecl CountCalloc(size_t n, size_t s) { ++counts.allocations; return realCalloc(n, s); }
@@ -98,6 +100,17 @@ int WINAPI CountReleaseDC(HWND window, HDC dc)
     return realReleaseDC(window, dc);
 }
 
+HDC WINAPI CountBeginPaint(HWND window, PAINTSTRUCT *paint)
+{
+    ++counts.paintsBegun;
+    return realBeginPaint(window, paint);
+}
+BOOL WINAPI CountEndPaint(HWND window, const PAINTSTRUCT *paint)
+{
+    ++counts.paintsEnded;
+    return realEndPaint(window, paint);
+}
+
 } // namespace
 
 void CountImports(HMODULE m)
@@ -116,6 +129,8 @@ void CountImports(HMODULE m)
     realDeleteObject = Original(CountDeleteObject, m, "gdi32.dll", "DeleteObject");
     realGetDC = Original(CountGetDC, m, "user32.dll", "GetDC");
     realReleaseDC = Original(CountReleaseDC, m, "user32.dll", "ReleaseDC");
+    realBeginPaint = Original(CountBeginPaint, m, "user32.dll", "BeginPaint");
+    realEndPaint = Original(CountEndPaint, m, "user32.dll", "EndPaint");
 }
 
 ImportCounts CurrentImportCounts()
@@ -150,14 +165,24 @@ int WINAPI StandInGetSystemMetrics(int index)
 }
 
 BOOL(WINAPI *realGetMonitorInfoA)(HMONITOR, MONITORINFO *);
+bool monitorRectStoodIn;
 RECT standInMonitor;
+int standInTaskBarHeight;
 
 BOOL WINAPI StandInGetMonitorInfoA(HMONITOR monitor, MONITORINFO *info)
 {
     BOOL found = realGetMonitorInfoA(monitor, info);
-    if (found && !(info->dwFlags & MONITORINFOF_PRIMARY))
+    if (!found) return found;
+    if (monitorRectStoodIn && !(info->dwFlags & MONITORINFOF_PRIMARY))
         info->rcMonitor = info->rcWork = standInMonitor;
+    info->rcWork.bottom = info->rcMonitor.bottom - standInTaskBarHeight;
     return found;
+}
+
+bool SwapMonitorInfo(HMODULE module)
+{
+    return SwapImport(module, "user32.dll", "GetMonitorInfoA", &StandInGetMonitorInfoA,
+                      realGetMonitorInfoA, monitorRectStoodIn || standInTaskBarHeight != 0);
 }
 } // namespace
 
@@ -171,7 +196,13 @@ void StandInScreenSize(HMODULE module, int width, int height)
 
 bool StandInMonitorRect(HMODULE module, const RECT *rect)
 {
+    monitorRectStoodIn = rect != nullptr;
     if (rect) standInMonitor = *rect;
-    return SwapImport(module, "user32.dll", "GetMonitorInfoA", &StandInGetMonitorInfoA,
-                      realGetMonitorInfoA, rect != nullptr);
+    return SwapMonitorInfo(module);
+}
+
+bool StandInTaskBar(HMODULE module, int taskBarHeight)
+{
+    standInTaskBarHeight = taskBarHeight;
+    return SwapMonitorInfo(module);
 }

@@ -15,7 +15,8 @@ struct ImportCounts {
     long allocations;   // malloc, calloc, realloc, _strdup, HeapAlloc, HeapReAlloc, LocalAlloc,
                         // GlobalAlloc, VirtualAlloc
     long brushesCreated, brushesDeleted, liveBrushes;
-    long dcsTaken, dcsReleased;
+    long dcsTaken, dcsReleased;   // GetDC, ReleaseDC
+    long paintsBegun, paintsEnded; // BeginPaint, EndPaint
 };
 void CountImports(HMODULE module);
 ImportCounts CurrentImportCounts();
@@ -29,3 +30,7 @@ void StandInScreenSize(HMODULE module, int width, int height);
 // but the primary, as after a display-mode change of that monitor; null puts the system's
 // answers back. False when the module does not import GetMonitorInfoA.
 bool StandInMonitorRect(HMODULE module, const RECT *rect);
+// Makes the module's GetMonitorInfoA answer, for every monitor, a work area `taskBarHeight`
+// pixels shorter than the monitor, as with a task bar along its bottom edge (the suite's
+// screens have none); 0 puts the system's work areas back. Combines with StandInMonitorRect.
+bool StandInTaskBar(HMODULE module, int taskBarHeight);

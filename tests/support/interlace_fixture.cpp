@@ -23,12 +23,20 @@ void InterlaceFixture::SetUpTestSuite()
     CountImports(plugin.module);
 }
 
+std::string SuiteScreen()
+{
+    const char *screen = std::getenv("QEL_TEST_SCREEN");
+    return screen ? screen : "";
+}
+
 void InterlaceFixture::SetUp()
 {
     ASSERT_NE(plugin.InterlaceStart, nullptr);
-    const char *screen = std::getenv("QEL_TEST_SCREEN");
-    if (screen && std::string(screen) == "depth8") {
+    if (SuiteScreen() == "depth8") {
         ASSERT_EQ(ScreenDepth(), 8);
+    }
+    if (SuiteScreen() == "two_monitors") {
+        ASSERT_EQ(MonitorCount(), 2);
     }
     StandInScreenSize(plugin.module, 0, 0);
     ASSERT_EQ(plugin.InterlaceStop(0, 0), RESULT_OK);

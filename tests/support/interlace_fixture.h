@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/marker_rows.h"
 #include "support/plugin_module.h"
 
@@ -12,11 +14,16 @@
 extern const Rows EyeOrder0; // left image short (row 0), right image long (row 1)
 extern const Rows EyeOrder1;
 
+// The kind of screen the suite runs this test on (QEL_TEST_SCREEN: "depth8", "two_monitors",
+// ...), "" elsewhere (the test bundle on someone's desktop). On the suite's own screens a desktop
+// of another kind is broken, not a reason to skip.
+std::string SuiteScreen();
+
 class InterlaceFixture : public testing::Test {
 protected:
     // Loads the module and installs the import counters on it, once per process.
     static void SetUpTestSuite();
-    // Checks the screen, closes any marker window, gives the module the system's screen size,
+    // Checks the suite's screen (the depth of depth8, the two monitors of two_monitors), closes any marker window, gives the module the system's screen size,
     // deletes every slot's settings key and puts every slot back as it was at load: eye order 0
     // (read from the now empty registry) and not loaded.
     void SetUp() override;

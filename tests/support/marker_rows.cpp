@@ -20,6 +20,17 @@ void PumpMessages(DWORD milliseconds)
     } while (GetTickCount() - start < milliseconds);
 }
 
+bool PumpUntil(const std::function<bool()> &holds, DWORD deadlineMilliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpMessages(0);
+        if (holds()) return true;
+        if (GetTickCount() - start >= deadlineMilliseconds) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 namespace {
 BOOL CALLBACK CollectMarkerWindow(HWND window, LPARAM list)
 {
@@ -81,11 +92,18 @@ RECT WindowRect(HWND window)
 
 Rows ReadRows(HWND window, int width)
 {
-    PumpMessages(100);
     HDC dc = GetDC(window);
     Rows rows = {RunLength(DcRow(dc, 0, width)), RunLength(DcRow(dc, 1, width))};
     ReleaseDC(window, dc);
     return rows;
+}
+
+testing::AssertionResult ShowsRows(HWND window, Rows expected, int width)
+{
+    Rows shown = {};
+    if (PumpUntil([&] { return (shown = ReadRows(window, width)) == expected; })) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window shows " << shown << " after " << WINDOW_SYSTEM_DEADLINE_MS
+                                       << " ms of dispatching, not " << expected;
 }
 
 namespace {
@@ -121,7 +139,6 @@ std::vector<COLORREF> ScreenPixels(RECT area)
 
 Rows ReadScreenRows(RECT area)
 {
-    PumpMessages(100);
     const LONG width = area.right - area.left;
     std::vector<COLORREF> pixels =
         ScreenPixels(RECT{area.left, area.bottom - 2, area.right, area.bottom});

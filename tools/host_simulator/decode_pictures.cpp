@@ -8,6 +8,7 @@
 
 #include "pictures.h"
 #include "report.h"
+#include "tools/host_support/child_process.h"
 
 namespace {
 
@@ -16,17 +17,17 @@ std::vector<std::string> PicturesToDecode(const std::vector<std::string> &paths)
 {
     std::vector<std::string> pictures;
     for (const std::string &path : paths) {
-        DWORD attributes = GetFileAttributesA(path.c_str());
+        DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             pictures.push_back(path);
             continue;
         }
         std::vector<std::string> names;
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((path + "\\*.png").c_str(), &found);
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(Utf16(path + "\\*.png").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
-            do names.push_back(found.cFileName);
-            while (FindNextFileA(search, &found));
+            do names.push_back(Utf8(found.cFileName));
+            while (FindNextFileW(search, &found));
             FindClose(search);
         }
         std::sort(names.begin(), names.end());

@@ -18,34 +18,28 @@
 #include "presented_frames.h"
 #include "report.h"
 #include "surface_pixels.h"
+#include "tools/host_support/child_process.h"
 #include "tools/host_support/windowed_device.h"
 
 namespace {
 
-std::string DefaultPluginPath()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string self(path, length);
-    return self.substr(0, self.find_last_of("\\/") + 1) + "QELSIM_DD8.dll";
-}
+std::string DefaultPluginPath() { return ProgramFolder() + "QELSIM_DD8.dll"; }
 
 // Creates the folder (and its parents) and proves a file can be written in it.
 bool PrepareOutputFolder(const std::string &folder, std::string &full, std::string &error)
 {
-    char buffer[MAX_PATH];
-    if (!GetFullPathNameA(folder.c_str(), MAX_PATH, buffer, nullptr)) {
+    full = FullPath(folder);
+    if (full.empty()) {
         error = "cannot use output folder " + folder;
         return false;
     }
-    full = buffer;
     for (size_t at = full.find_first_of("\\/", 3); ; at = full.find_first_of("\\/", at + 1)) {
         std::string part = full.substr(0, at);
-        CreateDirectoryA(part.c_str(), nullptr);
+        CreateDirectoryW(Utf16(part).c_str(), nullptr);
         if (at == std::string::npos) break;
     }
     std::string probe = full + "\\.write-test";
-    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(Utf16(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = "cannot write to output folder " + full + " (error " + std::to_string(GetLastError()) + ")";

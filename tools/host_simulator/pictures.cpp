@@ -3,8 +3,13 @@
 
 #include <windows.h>
 
+#include "tools/host_support/child_process.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_IMPLEMENTATION
+// File names are UTF-8, opened as UTF-16 whatever the ANSI code page.
+#define STBIW_WINDOWS_UTF8
+#define STBI_WINDOWS_UTF8
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -29,12 +34,12 @@ bool WritePng(const std::string &path, const Picture &picture, std::string &erro
     const std::string partial = path + ".partial";
     if (!stbi_write_png(partial.c_str(), int(picture.width), int(picture.height), 3, picture.pixels.data(),
                         int(picture.width * 3))) {
-        DeleteFileA(partial.c_str());
+        DeleteFileW(Utf16(partial).c_str());
         error = "cannot write " + path;
         return false;
     }
-    if (!MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(partial.c_str());
+    if (!MoveFileExW(Utf16(partial).c_str(), Utf16(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(Utf16(partial).c_str());
         error = "cannot put " + path + " in place (error " + std::to_string(GetLastError()) + ")";
         return false;
     }

@@ -1,11 +1,13 @@
 // Loading the plug-in the user named.
 #include "plugin_hooks.h"
 
+#include "tools/host_support/child_process.h"
+
 bool LoadPluginHooks(const std::string &path, Plugin &plugin, std::string &error)
 {
-    char full[MAX_PATH];
-    plugin.path = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr) ? full : path;
-    if (GetFileAttributesA(plugin.path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    plugin.path = FullPath(path);
+    if (plugin.path.empty()) plugin.path = path;
+    if (GetFileAttributesW(Utf16(plugin.path).c_str()) == INVALID_FILE_ATTRIBUTES) {
         error = "no plug-in at " + plugin.path;
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "eye_scene.h"
 #include "pictures.h"
+#include "tools/host_support/child_process.h"
 #include "tools/host_support/windowed_device.h"
 
 namespace {
@@ -206,7 +207,7 @@ struct PresentationRun {
     std::string CaptureFolder(const char *path)
     {
         std::string folder = outFolder + "\\eye" + std::to_string(eyeOrder) + "-" + path;
-        CreateDirectoryA(folder.c_str(), nullptr);
+        CreateDirectoryW(Utf16(folder).c_str(), nullptr);
         return folder;
     }
 

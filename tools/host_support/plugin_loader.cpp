@@ -1,6 +1,8 @@
 // Loading the plug-in and resolving its export table, all from the one list of hooks.
 #include "tools/host_support/plugin_loader.h"
 
+#include "tools/host_support/child_process.h"
+
 namespace {
 
 // The export's address as the hook's own pointer type.
@@ -26,7 +28,7 @@ HMODULE LoadPluginLibrary(const std::string &path, std::string &error)
 {
     // No "cannot find DLL" dialog boxes for a broken plug-in: the error comes back here.
     UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(Utf16(path).c_str());
     DWORD code = GetLastError();
     SetErrorMode(oldMode);
     if (!module) error = "cannot load " + path + " as a 32-bit DLL: " + SystemMessage(code);

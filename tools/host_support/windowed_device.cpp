@@ -1,6 +1,23 @@
 // The window and the windowed Direct3D 8 device on it.
 #include "tools/host_support/windowed_device.h"
 
+std::string WindowedDeviceUnavailable()
+{
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    const std::string palettized =
+        "desktop is " + std::to_string(bits) + " bits per pixel, on which Direct3D 8 makes no windowed device";
+    // Windows makes the Direct3D object and refuses the device type; Wine makes no object there.
+    IDirect3D8 *d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    if (!d3d) return bits <= 8 ? palettized : "";
+    D3DDISPLAYMODE mode;
+    const bool refused = SUCCEEDED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) &&
+                         FAILED(d3d->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, mode.Format, TRUE));
+    d3d->Release();
+    return refused && bits <= 8 ? palettized : "";
+}
+
 bool WindowedDevice::Open(const DeviceWindow &window, uint32_t backBufferWidth, uint32_t backBufferHeight,
                           DWORD presentFlags, std::string &error)
 {

@@ -17,6 +17,11 @@ struct DeviceWindow {
     int width, height;
 };
 
+// "" when this desktop can carry a windowed Direct3D 8 device, else why not: Direct3D 8 makes no
+// windowed device on a palettized (8 bits per pixel) desktop, whose format is no render target.
+// Any other failure is left for the device itself to report.
+std::string WindowedDeviceUnavailable();
+
 class WindowedDevice {
 public:
     WindowedDevice() = default;

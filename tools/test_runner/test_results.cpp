@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace {
@@ -92,8 +90,24 @@ std::string SkipReason(const std::string &message)
     return reason.empty() ? "no reason given" : reason;
 }
 
+// A failure message on one line: "file:line: what".
+std::string OneLine(const std::string &message)
+{
+    std::string line;
+    for (char c : message) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            if (!line.empty() && line.back() != ' ') line += line.find(' ') == std::string::npos ? ": " : " ";
+            continue;
+        }
+        line += c;
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == ':')) line.pop_back();
+    return line.empty() ? "no message" : line;
+}
+
 struct OpenCase {
-    std::string name, result;
+    std::string name, result, firstFailure;
     bool failed = false, skipped = false;
     std::string skipReason;
 };
@@ -105,6 +119,7 @@ void CloseCase(const OpenCase &c, GoogleTestReport &report)
     if (c.failed) {
         ++report.counts.failed;
         report.failedCases.push_back(c.name);
+        report.firstFailures.push_back(c.firstFailure);
     } else if (c.skipped || c.result == "skipped") {
         ++report.counts.skipped;
         report.skippedCases.push_back(c.name + ": " + (c.skipReason.empty() ? "no reason given" : c.skipReason));
@@ -152,6 +167,7 @@ GoogleTestReport ParseGoogleTestXml(const std::string &xml)
             CloseCase(current, report);
             inCase = false;
         } else if (tag.name == "failure" && !tag.closing && inCase) {
+            if (!current.failed) current.firstFailure = OneLine(tag.attributes["message"]);
             current.failed = true;
         } else if (tag.name == "skipped" && !tag.closing && inCase) {
             current.skipped = true;
@@ -167,10 +183,9 @@ GoogleTestReport ParseGoogleTestXml(const std::string &xml)
 
 GoogleTestReport ReadGoogleTestXml(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return GoogleTestReport();
-    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseGoogleTestXml(xml);
+    // Through the wide-character functions, as the path may be anywhere.
+    const std::vector<char> xml = ReadFileBytes(path);
+    return ParseGoogleTestXml(std::string(xml.begin(), xml.end()));
 }
 
 std::string DescribeEnd(const ProgramEnd &end, int timeLimitSeconds)
@@ -180,9 +195,10 @@ std::string DescribeEnd(const ProgramEnd &end, int timeLimitSeconds)
     char text[96];
     // The loader ends a program it cannot start with one of these; other codes with the top two
     // bits set are exceptions (an access violation is 0xC0000005).
-    if (end.exitCode == 0xC0000135u) return "did not start: a DLL it needs is missing (0xC0000135)";
+    const std::string lacking = end.missingImports.empty() ? "" : ": this Windows lacks " + end.missingImports;
+    if (end.exitCode == 0xC0000135u) return "did not start: a DLL it needs is missing (0xC0000135)" + lacking;
     if (end.exitCode == 0xC0000139u)
-        return "did not start: a function it imports is missing from this Windows (0xC0000139)";
+        return "did not start: a function it imports is missing from this Windows (0xC0000139)" + lacking;
     if (end.exitCode >= 0xC0000000u)
         std::snprintf(text, sizeof(text), "crashed with exception 0x%08X", unsigned(end.exitCode));
     else

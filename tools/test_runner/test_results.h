@@ -19,6 +19,7 @@ struct GoogleTestReport {
     bool read = false; // false: no file, or not a complete report
     TestCounts counts;
     std::vector<std::string> failedCases;  // "Suite.Case"
+    std::vector<std::string> firstFailures; // each failed case's first failure message, on one line
     std::vector<std::string> skippedCases; // "Suite.Case: reason"
 };
 
