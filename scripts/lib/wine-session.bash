@@ -21,7 +21,7 @@ export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # records, and which would otherwise update the DLLs that the slots share), makes the template
 # and every slot again at the next start.
 wine_session_recipe="$(wine --version 2>/dev/null) $(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null)"
-wine_session_recipe+=" managed=N crash-dialog=0 UseXRandR=N"
+wine_session_recipe+=" pristine-locale=C.UTF-8 managed=N crash-dialog=0 UseXRandR=N"
 
 declare -A wine_screen_geometry=(
   [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24
@@ -99,8 +99,9 @@ make_wine_template_locked() {
     [ "$(cat "$wine_pristine.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
   rm -rf "$template" "$template.ready" "$wine_pristine" "$wine_pristine.ready"
   mkdir -p "$wine_pristine.home"
-  env -i PATH=/usr/bin:/bin HOME="$wine_pristine.home" LANG=C.UTF-8 DISPLAY="$display" WINEPREFIX="$wine_pristine" \
-    WINEARCH="$WINEARCH" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
+  env -i PATH=/usr/bin:/bin HOME="$wine_pristine.home" LANG=C.UTF-8 DISPLAY="$display" \
+    WINEPREFIX="$wine_pristine" WINEARCH="$WINEARCH" WINEDEBUG="$WINEDEBUG" \
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
     bash -c 'wine wineboot -i && wineserver -w' </dev/null >/dev/null 2>&1 {QEL_TREE_LOCK_FD}>&- ||
     return 1
   echo "$wine_session_recipe" >"$wine_pristine.ready"
