@@ -10,6 +10,8 @@ case_name=$1 host=$2 third_width_plugin=$3 work=$4
 plugins=$(dirname "$third_width_plugin")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/host-status.bash"
+# Wine's reg.exe by its path: by its bare name Wine finds it through one more program's start.
+reg='C:\windows\system32\reg.exe'
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failures=0
 
@@ -65,15 +67,15 @@ expect_aligned() {
 # key_state KEY present|absent MESSAGE
 key_state() {
   local state=absent
-  "$here/wine-exec" reg query "$1" >/dev/null 2>&1 && state=present
+  "$here/wine-exec" "$reg" query "$1" >/dev/null 2>&1 && state=present
   [ "$state" = "$2" ] || { echo "FAILED: $3"; failures=$((failures + 1)); }
 }
 
-slot0_value() { "$here/wine-exec" reg query 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /v LeftLongWhite >/dev/null 2>&1 && echo present || echo absent; }
+slot0_value() { "$here/wine-exec" "$reg" query 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /v LeftLongWhite >/dev/null 2>&1 && echo present || echo absent; }
 
 case $case_name in
   default-cycle)
-    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
     expect 0 '^all markers match \(36 of 36\)' --out pictures
     expect_line '^0 +QEL_DD8PreDisplay +left +surface +QEL_DD8_RESULT_OK +160 +640  blue +short +short +match$'
     expect_line '^0 +QEL_DD8InterlaceStart +window row 0 +monitor 0 row 598 +QEL_DD8_RESULT_OK +200 +800  blue +short +short +match$'
@@ -104,12 +106,12 @@ case $case_name in
     ;;
   other-slot)
     # Keys that were there before stay; only the one the host created goes.
-    "$here/wine-exec" reg add 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
-    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" add 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' /f >/dev/null 2>&1
     expect 0 'interlace needs slot 0: skipped' --slot 2 --size 100x10 --present off --out slot2
     key_state 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' present "the host removed a slot key it did not create"
     key_state 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' absent "the host left slot 2's key behind"
-    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" delete 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0' /f >/dev/null 2>&1
     ;;
   third-width-plugin)
     cp "$third_width_plugin" .
@@ -192,14 +194,14 @@ case $case_name in
     # The first pass runs the stored eye order, named in a line of its own, before the two the
     # host sets; the stored value is there again afterwards.
     key='HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0'
-    "$here/wine-exec" reg add "$key" /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" add "$key" /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
     expect 0 '^all markers match \(6 of 6\)' --rect off --interlace off --present off --out stored
     expect_line '^slot 0: LeftLongWhite 1 \(stored\)$'
     [ "$(grep -E '^[01] +QEL_DD8PreDisplay ' <<<"$output" | awk '{print $1}' | tr -d '\n')" = 110011 ] ||
       { echo "FAILED: the passes are not the stored order 1, then 0 and 1:"; echo "$output"; failures=$((failures + 1)); }
-    "$here/wine-exec" reg query "$key" /v LeftLongWhite 2>/dev/null | grep -q '0x1' ||
+    "$here/wine-exec" "$reg" query "$key" /v LeftLongWhite 2>/dev/null | grep -q '0x1' ||
       { echo "FAILED: the stored LeftLongWhite 1 is gone"; failures=$((failures + 1)); }
-    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
     expect 0 '^all markers match \(2 of 2\)' --eye-order registry --rect off --interlace off --present off --out stored
     expect_line '^slot 0: LeftLongWhite not set \(0\)$'
     expect_line '^0 +QEL_DD8PreDisplay +left +surface .* short +short +match$'
@@ -224,21 +226,21 @@ case $case_name in
     trap give_rights_back EXIT
     trap 'exit 143' TERM
     trap 'exit 130' INT
-    "$here/wine-exec" reg add "$key" /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" add "$key" /v LeftLongWhite /t REG_DWORD /d 1 /f >/dev/null 2>&1
     "$here/wine-exec" "$lock" lock 'SOFTWARE\QEL\FENNOCK\ZARBO\0'
     expect 2 "$refused" --out denied
     expect_line '^slot 0: LeftLongWhite 1 \(stored\)$'
     [ ! -e denied ] || { echo "FAILED: the refused run made its pictures folder"; failures=$((failures + 1)); }
-    "$here/wine-exec" reg query "$key" /v LeftLongWhite 2>/dev/null | grep -q '0x1' ||
+    "$here/wine-exec" "$reg" query "$key" /v LeftLongWhite 2>/dev/null | grep -q '0x1' ||
       { echo "FAILED: the refused run changed LeftLongWhite"; failures=$((failures + 1)); }
     expect 0 '^all markers match' --eye-order registry --rect off --interlace off --present off --out stored
     "$here/wine-exec" "$lock" unlock 'SOFTWARE\QEL\FENNOCK\ZARBO\0'
-    "$here/wine-exec" reg delete "$key" /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" delete "$key" /f >/dev/null 2>&1
     "$here/wine-exec" "$lock" lock 'SOFTWARE\QEL\FENNOCK\ZARBO'
     expect 2 "$refused" --out denied
     key_state "$key" absent "the refused run created the slot's key"
     "$here/wine-exec" "$lock" unlock 'SOFTWARE\QEL\FENNOCK\ZARBO'
-    "$here/wine-exec" reg delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
+    "$here/wine-exec" "$reg" delete 'HKLM\SOFTWARE\QEL' /f >/dev/null 2>&1
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac

@@ -9,6 +9,8 @@
 set -euo pipefail
 build_dir=$(cd "$1" && pwd) out=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Wine's reg.exe by its path: by its bare name Wine finds it through one more program's start.
+reg='C:\windows\system32\reg.exe'
 source "$root/tests/host-status.bash"
 # run_host LOG PROGRAM ARGS...: runs a host program of the unpacked folder, its output also in LOG.
 run_host() {
@@ -116,14 +118,14 @@ fi
 # A .reg file sets its slot's eye order; the slot's key goes again if it was not there before.
 key='HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\3'
 existed=0
-"$root/tests/wine-exec" reg query "$key" >/dev/null 2>&1 && existed=1
+"$root/tests/wine-exec" "$reg" query "$key" >/dev/null 2>&1 && existed=1
 for order in 1 0; do
-  "$root/tests/wine-exec" reg import "registry/slot3-eye-order-$order.reg" >/dev/null 2>&1
-  value=$("$root/tests/wine-exec" reg query "$key" /v LeftLongWhite 2>/dev/null | tr -d '\r' |
+  "$root/tests/wine-exec" "$reg" import "registry/slot3-eye-order-$order.reg" >/dev/null 2>&1
+  value=$("$root/tests/wine-exec" "$reg" query "$key" /v LeftLongWhite 2>/dev/null | tr -d '\r' |
     awk '$1 == "LeftLongWhite" {print $3}')
   [ "$value" = "0x$order" ] || { echo "slot3-eye-order-$order.reg set LeftLongWhite to '$value'"; exit 1; }
 done
-[ $existed = 1 ] || "$root/tests/wine-exec" reg delete "$key" /f >/dev/null 2>&1
+[ $existed = 1 ] || "$root/tests/wine-exec" "$reg" delete "$key" /f >/dev/null 2>&1
 
 # The example host, built as its first comment says, then run from this folder against the
 # DLL beside it, with slot 0's eye order as the test prefix has it and then with its .reg file
@@ -133,22 +135,22 @@ build_line=$(sed -n 's/^ *mingw-w64: *//p' examples/minimal_host.c)
 bash -c "$build_line"
 i686-w64-mingw32-gcc -std=c89 -pedantic -Wall -Wextra -Werror -Iinclude -fsyntax-only examples/minimal_host.c
 key='HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\0'
-stored=$("$root/tests/wine-exec" reg query "$key" /v LeftLongWhite 2>/dev/null | tr -d '\r' |
+stored=$("$root/tests/wine-exec" "$reg" query "$key" /v LeftLongWhite 2>/dev/null | tr -d '\r' |
   awk '$1 == "LeftLongWhite" {print $3}') || true
 existed=0
-"$root/tests/wine-exec" reg query "$key" >/dev/null 2>&1 && existed=1
+"$root/tests/wine-exec" "$reg" query "$key" >/dev/null 2>&1 && existed=1
 restore_slot0() {
   if [ -n "$stored" ]; then
-    "$root/tests/wine-exec" reg add "$key" /v LeftLongWhite /t REG_DWORD /d "$stored" /f >/dev/null 2>&1
+    "$root/tests/wine-exec" "$reg" add "$key" /v LeftLongWhite /t REG_DWORD /d "$stored" /f >/dev/null 2>&1
   elif [ $existed = 1 ]; then
-    "$root/tests/wine-exec" reg delete "$key" /v LeftLongWhite /f >/dev/null 2>&1 || true
+    "$root/tests/wine-exec" "$reg" delete "$key" /v LeftLongWhite /f >/dev/null 2>&1 || true
   else
-    "$root/tests/wine-exec" reg delete "$key" /f >/dev/null 2>&1 || true
+    "$root/tests/wine-exec" "$reg" delete "$key" /f >/dev/null 2>&1 || true
   fi
 }
 trap restore_slot0 EXIT
 run_host "$out/minimal-host.log" ./minimal_host.exe
-"$root/tests/wine-exec" reg import registry/slot0-eye-order-1.reg >/dev/null 2>&1
+"$root/tests/wine-exec" "$reg" import registry/slot0-eye-order-1.reg >/dev/null 2>&1
 run_host "$out/minimal-host-eye-order-1.log" ./minimal_host.exe
 grep -q '^eye order 1: ' "$out/minimal-host-eye-order-1.log" ||
   { echo "the example host did not see eye order 1 after slot0-eye-order-1.reg"; exit 1; }

@@ -24,6 +24,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 [ -z "${QEL_TREE_LOCK_FD:-}" ] || exec {QEL_TREE_LOCK_FD}>&-
 
 prefix=$out/prefix
+# The fresh prefix is a copy of the checkout's pristine one, which the suite's screens start from.
+source "$root/scripts/lib/wine-prefix.bash"
+pristine=$(wine_pristine_prefix "$root")
+[ -f "$pristine.ready" ] || { echo "no pristine Wine prefix $pristine: run the tests through scripts/suite" >&2; exit 2; }
+reg='C:\windows\system32\reg.exe'
 xvfb_pid= display=
 # The server is found through the environment it was started in (its TMPDIR among it): stopped
 # with the caller's, it and its programs would stay.
@@ -71,25 +76,31 @@ start_session() {
   done
   # Nothing Wine starts may hold this script's output open: the server and the prefix's services
   # start here with their output on /dev/null.
-  local fresh=0
-  [ -f "$prefix/system.reg" ] || fresh=1
-  mkdir -p "$prefix"
+  local fresh=0 lock
+  if [ ! -d "$prefix" ]; then
+    # The screens' start remakes the pristine prefix under this lock when Wine changes.
+    exec {lock}>>"$root/out/wine-template.lock"
+    flock -s "$lock"
+    copy_wine_prefix "$pristine" "$prefix"
+    exec {lock}>&-
+    fresh=1
+  fi
   in_wine wineserver -p </dev/null >/dev/null 2>&1
   in_wine wine wineboot </dev/null >/dev/null 2>&1
   if [ $fresh = 1 ]; then
     # Two settings Wine needs on a display with no window manager, for what Windows does by
     # itself: no 2 s wait whenever a window is destroyed, and a crash ends the program (as the
     # runner's error mode makes it on Windows) instead of waiting on a crash dialog.
-    in_wine wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-    in_wine wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+    in_wine wine "$reg" add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    in_wine wine "$reg" add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
     # A user's own settings, which the tests change and must find back: slot 2's eye order, a
     # value of the settings tree that no test knows, and a display scale.
-    in_wine wine reg add 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' /v LeftLongWhite /t REG_DWORD /d 1 /f </dev/null >/dev/null 2>&1
-    in_wine wine reg add 'HKLM\SOFTWARE\QEL' /v Owner /d "someone's own value" /f </dev/null >/dev/null 2>&1
-    in_wine wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f </dev/null >/dev/null 2>&1
+    in_wine wine "$reg" add 'HKLM\SOFTWARE\QEL\FENNOCK\ZARBO\2' /v LeftLongWhite /t REG_DWORD /d 1 /f </dev/null >/dev/null 2>&1
+    in_wine wine "$reg" add 'HKLM\SOFTWARE\QEL' /v Owner /d "someone's own value" /f </dev/null >/dev/null 2>&1
+    in_wine wine "$reg" add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f </dev/null >/dev/null 2>&1
     # Wine shows the monitors xrandr set only with RandR off, from the server's next start.
     if [ $# -gt 0 ]; then
-      in_wine wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f </dev/null >/dev/null 2>&1
+      in_wine wine "$reg" add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f </dev/null >/dev/null 2>&1
       in_wine wineserver -k </dev/null >/dev/null 2>&1 || true
       in_wine wineserver -p </dev/null >/dev/null 2>&1
       in_wine wine wineboot </dev/null >/dev/null 2>&1
@@ -99,10 +110,10 @@ start_session() {
 
 # What the registry holds in the places the tests write.
 registry_state() {
-  in_wine wine reg export 'HKLM\SOFTWARE\QEL' "C:\\registry-state.reg" </dev/null >/dev/null 2>&1 &&
+  in_wine wine "$reg" export 'HKLM\SOFTWARE\QEL' "C:\\registry-state.reg" </dev/null >/dev/null 2>&1 &&
     iconv -f UTF-16LE -t UTF-8 "$prefix/drive_c/registry-state.reg" | tr -d '\r' || echo "no HKLM\\SOFTWARE\\QEL"
   rm -f "$prefix/drive_c/registry-state.reg"
-  in_wine wine reg query 'HKCU\Control Panel\Desktop' /v LogPixels </dev/null 2>/dev/null | tr -d '\r' ||
+  in_wine wine "$reg" query 'HKCU\Control Panel\Desktop' /v LogPixels </dev/null 2>/dev/null | tr -d '\r' ||
     echo "no LogPixels"
 }
 

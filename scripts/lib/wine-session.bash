@@ -21,7 +21,7 @@ export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # records, and which would otherwise update the DLLs that the slots share), makes the template
 # and every slot again at the next start.
 wine_session_recipe="$(wine --version 2>/dev/null) $(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null)"
-wine_session_recipe+=" managed=N crash-dialog=0 UseXRandR=N"
+wine_session_recipe+=" pristine-locale=C.UTF-8 managed=N crash-dialog=0 UseXRandR=N"
 
 declare -A wine_screen_geometry=(
   [depth24]=800x600x24 [depth16]=800x600x16 [depth8]=800x600x8 [two_monitors]=1824x768x24
@@ -54,6 +54,9 @@ for wine_session_signal in TERM:143 INT:130 HUP:129; do
     trap "exit ${wine_session_signal#*:}" "${wine_session_signal%:*}"
 done
 
+# Wine's reg.exe by its path: by its bare name Wine finds it through one more program's start.
+wine_reg='C:\windows\system32\reg.exe'
+
 # wine_in PREFIX DISPLAY COMMAND...: a command of Wine's, with nothing inherited that a caller
 # reads: the server and the services the first program starts outlive it and would hold a
 # caller's pipe (or the build tree's turn) open.
@@ -63,49 +66,66 @@ wine_in() {
   WINEPREFIX=$prefix DISPLAY=$display without_tree_turn "$@" </dev/null >/dev/null 2>&1
 }
 
+# The program that holds a slot's desktop open (scripts/lib/keep_desktop.c), built once per
+# checkout with the GCC cross compiler: the pool starts before the build tree has built anything.
+wine_desktop_keeper=$qel_root/out/keep_desktop.exe
+make_desktop_keeper() {
+  local source=$qel_root/scripts/lib/keep_desktop.c
+  [ "$wine_desktop_keeper" -nt "$source" ] && return 0
+  i686-w64-mingw32-gcc -O2 -s -mwindows -o "$wine_desktop_keeper.new" "$source" &&
+    mv "$wine_desktop_keeper.new" "$wine_desktop_keeper"
+}
+
 # The template prefix every slot is copied from: one wineboot per checkout (both build trees
 # copy it) and Wine version. The first pool to start makes it; another waits for it meanwhile.
+# It is the checkout's pristine prefix (what wineboot makes, with nothing but Wine's own
+# environment; the test bundle's check starts from it too) with the settings below.
+source "$qel_root/scripts/lib/wine-prefix.bash"
+wine_pristine=$(wine_pristine_prefix "$qel_root")
 wine_template=$qel_root/out/wine-template
 make_wine_template() {
   local lock status
   mkdir -p "$(dirname "$wine_template")"
   exec {lock}>>"$wine_template.lock"
   flock "$lock"
-  make_wine_template_locked "$1"
+  make_wine_template_locked "$1" && make_desktop_keeper
   status=$?
   exec {lock}>&-
   return $status
 }
 make_wine_template_locked() {
   local display=$1 template=$wine_template
-  [ "$(cat "$template.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
-  rm -rf "$template" "$template.ready"
-  wine_in "$template" "$display" wine wineboot -i || return 1
+  [ "$(cat "$template.ready" 2>/dev/null)" = "$wine_session_recipe" ] &&
+    [ "$(cat "$wine_pristine.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
+  rm -rf "$template" "$template.ready" "$wine_pristine" "$wine_pristine.ready"
+  mkdir -p "$wine_pristine.home"
+  env -i PATH=/usr/bin:/bin HOME="$wine_pristine.home" LANG=C.UTF-8 DISPLAY="$display" \
+    WINEPREFIX="$wine_pristine" WINEARCH="$WINEARCH" WINEDEBUG="$WINEDEBUG" \
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
+    bash -c 'wine wineboot -i && wineserver -w' </dev/null >/dev/null 2>&1 {QEL_TREE_LOCK_FD}>&- ||
+    return 1
+  echo "$wine_session_recipe" >"$wine_pristine.ready"
+  copy_wine_prefix "$wine_pristine" "$template"
   # No window manager runs on Xvfb; unmanaged windows avoid a 2 s wait on every destroy.
-  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  wine_in "$template" "$display" wine "$wine_reg" add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   # Monitors from Xinerama, not from RandR's outputs: a two_monitors display has one output
   # split into two monitors, which only Xinerama lists. Every kind then also behaves as before
   # Wine could load the RandR library, and a program starts about 0.1 s sooner.
-  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f
+  wine_in "$template" "$display" wine "$wine_reg" add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f
   # A crashing program ends at once: the debugger prints its backtrace and shows no crash dialog
   # (which would wait for a click that never comes).
-  wine_in "$template" "$display" wine reg add 'HKCU\Software\Wine\WineDbg' \
+  wine_in "$template" "$display" wine "$wine_reg" add 'HKCU\Software\Wine\WineDbg' \
     /v ShowCrashDialog /t REG_DWORD /d 0 /f
   wine_in "$template" "$display" wineserver -w
   echo "$wine_session_recipe" >"$template.ready"
 }
 
-# A slot's prefix, made once from the template: the large files that Wine only reads (its DLLs)
-# are hard links, the registry and the update stamp (which Wine writes) are copies of their own.
+# A slot's prefix, made once from the template.
 make_wine_slot() {
   local prefix=$1
   [ "$(cat "$prefix.ready" 2>/dev/null)" = "$wine_session_recipe" ] && return 0
-  rm -rf "$prefix" "$prefix.ready"
-  cp -al "$wine_template" "$prefix"
-  local file
-  for file in "$prefix"/*.reg "$prefix/.update-timestamp"; do
-    [ -f "$file" ] && cp --remove-destination "$wine_template/${file#"$prefix"/}" "$file"
-  done
+  rm -f "$prefix.ready"
+  copy_wine_prefix "$wine_template" "$prefix"
   echo "$wine_session_recipe" >"$prefix.ready"
 }
 
@@ -137,6 +157,20 @@ start_wine_slot() {
   # that no test waits for them or inherits them.
   wine_in "$prefix" "$display" wineserver -p
   wine_in "$prefix" "$display" wine wineboot
+  # The desktop, started by a program of ours with its output on /dev/null, open until the
+  # slot's server stops; the first test would otherwise start it with the test's output.
+  local ready=$prefix/drive_c/desktop-ready keeper tries=0
+  rm -f "$ready"
+  wine_in "$prefix" "$display" wine "$wine_desktop_keeper" 'C:\desktop-ready' &
+  keeper=$!
+  until [ -e "$ready" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 600 ] || ! kill -0 "$keeper" 2>/dev/null; then
+      echo "the desktop of $prefix did not start" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
 }
 
 wine_session_display() { echo ":$(head -n 1 "$wine_session_root/$1.display")"; }
