@@ -214,6 +214,12 @@ void UnloadWithTheWindowOpen()
     CHECK(!IsWindow(window));
 }
 
+// Dispatches the thread's messages until `event` is signalled, as a host's window thread does.
+void DispatchUntilSignalled(HANDLE event)
+{
+    while (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) PumpMessages(0);
+}
+
 struct WindowOwner {
     PluginModule plugin;
     HANDLE started, unloaded;
@@ -229,8 +235,7 @@ DWORD WINAPI OwnAndDispatch(void *context)
     auto *owner = static_cast<WindowOwner *>(context);
     owner->startResult = owner->plugin.InterlaceStart(0, 0);
     SetEvent(owner->started);
-    while (MsgWaitForMultipleObjects(1, &owner->unloaded, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-        PumpMessages(0);
+    DispatchUntilSignalled(owner->unloaded);
     HWND window = OnlyMarkerWindow();
     owner->repaints = window ? RepaintsWithin(window, 300) : -1;
     owner->showsRows = window && ShowsRows(window, ExpectedRows(0));
@@ -336,8 +341,7 @@ DWORD WINAPI StartThenEndWithoutAStop(void *context)
     auto *owner = static_cast<EndingOwner *>(context);
     owner->startResult = owner->plugin->InterlaceStart(0, 0);
     SetEvent(owner->started);
-    while (MsgWaitForMultipleObjects(1, &owner->end, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-        PumpMessages(0);
+    DispatchUntilSignalled(owner->end);
     return 0;
 }
 
@@ -396,8 +400,7 @@ DWORD WINAPI HeldStartThenRepaintAfterUnload(void *context)
     auto *owner = static_cast<HeldOwner *>(context);
     owner->startResult = owner->plugin->InterlaceStart(0, 0);
     SetEvent(owner->started);
-    while (MsgWaitForMultipleObjects(1, &owner->unloaded, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-        PumpMessages(0);
+    DispatchUntilSignalled(owner->unloaded);
     HWND window = OnlyMarkerWindow();
     owner->repaints = window ? RepaintsWithin(window, 300) : -1;
     owner->rows = window ? ReadRows(window) : Rows{-2, -2};

@@ -9,7 +9,7 @@
 # are numbered from 0; slot KIND-N has its display number in wine/KIND-N.display and its prefix
 # in wine/KIND-N (hard-linked from one template prefix per checkout, out/wine-template). Exports
 # QEL_WINE_POOL (that folder; tests/wine-exec finds the slots there) and writes
-# wine/resources.json, CTest's resource spec: one resource per kind, one id per slot. A script
+# wine/resources.json, the resource file CTest reads: one resource per kind, one id per slot. A script
 # started inside a running pool of its tree (the suite's demo) uses that pool.
 
 wine_session_root=${wine_session_root:-$qel_build_dir/wine}
@@ -180,9 +180,9 @@ start_wine_pool() {
   mkdir -p "$wine_session_root"
   # Prefixes of the former layouts (one per screen, named after it; a template per tree).
   rm -rf "$wine_session_root"/{depth24,depth16,depth8,template,template.ready}
-  local slots=() spec kind count id
-  for spec in "$@"; do
-    kind=${spec%=*} count=${spec#*=}
+  local slots=() pool_kind kind count id
+  for pool_kind in "$@"; do
+    kind=${pool_kind%=*} count=${pool_kind#*=}
     [ -n "${wine_screen_geometry[$kind]:-}" ] || { echo "no screen kind $kind" >&2; return 2; }
     for ((id = 0; id < count; id++)); do slots+=("$kind-$id"); done
   done
@@ -223,15 +223,15 @@ start_wine_pool() {
   fi
 
   export QEL_WINE_POOL=$wine_session_root
-  write_resource_spec "$@" >"$wine_session_root/resources.json"
+  write_resource_file "$@" >"$wine_session_root/resources.json"
 }
 
-# CTest's resource spec for the pool: {"depth24": [{"id": "0", "slots": 1}, ...], ...}.
-write_resource_spec() {
-  local spec kind count id separator=""
+# The resource file CTest reads for the pool: {"depth24": [{"id": "0", "slots": 1}, ...], ...}.
+write_resource_file() {
+  local pool_kind kind count id separator=""
   printf '{\n  "version": {"major": 1, "minor": 0},\n  "local": [\n    {\n'
-  for spec in "$@"; do
-    kind=${spec%=*} count=${spec#*=}
+  for pool_kind in "$@"; do
+    kind=${pool_kind%=*} count=${pool_kind#*=}
     printf '%s      "%s": [' "$separator" "$kind"
     for ((id = 0; id < count; id++)); do
       printf '%s{"id": "%d", "slots": 1}' "$( ((id)) && echo ', ')" "$id"
